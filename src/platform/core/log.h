@@ -1,0 +1,50 @@
+#pragma once
+// The engine log: three levels, echoed to standard output as "[level] text" and kept in memory so
+// tests and scripts can look back at what was written.
+#include <fmt/format.h>
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace mewo::platform {
+
+enum class LogLevel { Info, Warning, Error };
+
+struct LogLine {
+    LogLevel level;
+    std::string text;
+};
+
+class Log {
+public:
+    static void write(LogLevel level, std::string_view text);
+    static void info(std::string_view text) { write(LogLevel::Info, text); }
+    static void warning(std::string_view text) { write(LogLevel::Warning, text); }
+    static void error(std::string_view text) { write(LogLevel::Error, text); }
+
+    template <class... A>
+    static void infof(fmt::format_string<A...> f, A&&... a) {
+        info(fmt::format(f, std::forward<A>(a)...));
+    }
+    template <class... A>
+    static void warningf(fmt::format_string<A...> f, A&&... a) {
+        warning(fmt::format(f, std::forward<A>(a)...));
+    }
+    template <class... A>
+    static void errorf(fmt::format_string<A...> f, A&&... a) {
+        error(fmt::format(f, std::forward<A>(a)...));
+    }
+
+    // Everything written since start-up (or the last clear()).
+    static const std::vector<LogLine>& lines();
+    static void clear();
+    // Standard-output echo; on by default in the game, tests turn it off.
+    static void setEcho(bool on);
+    static std::string_view levelName(LogLevel level);
+    // "[info] text" form, as echoed.
+    static std::string format(const LogLine& line);
+};
+
+}  // namespace mewo::platform
