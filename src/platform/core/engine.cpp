@@ -57,7 +57,37 @@ double Engine::deltaTime() const {
 }
 
 // ---- the frame ------------------------------------------------------------------------------
+void Engine::idle(std::int64_t us) {
+    realUs_ += us;
+    for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->idle();
+}
+
+void AppLifecycle::sendToBackground() {
+    if (background_) return;
+    if (Engine::get().inFrame()) {
+        pendingBackground_ = true;
+        return;
+    }
+    background_ = true;
+    Engine::get().applicationPause(true);
+}
+
+void AppLifecycle::bringToForeground() {
+    pendingBackground_ = false;
+    if (!background_) return;
+    background_ = false;
+    Engine::get().post([] { Engine::get().applicationPause(false); });
+}
+
+void AppLifecycle::frameEnd(double) {
+    if (!pendingBackground_) return;
+    pendingBackground_ = false;
+    background_ = true;
+    Engine::get().applicationPause(true);
+}
+
 void Engine::frame(std::int64_t unscaledDeltaUs) {
+    inFrame_ = true;
     ++frameCount_;
     unscaledDeltaUs_ = unscaledDeltaUs;
     realUs_ += unscaledDeltaUs;
@@ -99,6 +129,7 @@ void Engine::frame(std::int64_t unscaledDeltaUs) {
     finishDestroys();
     // 11. scene switch
     switchScenePending();
+    inFrame_ = false;
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->frameEnd(unscaledDeltaTime());
 }
 

@@ -48,6 +48,23 @@ public:
     virtual void particleStep(double /*dt*/) {}    // step 9
     virtual void frameEnd(double /*unscaledDt*/) {}  // after the scene switch
     virtual void sceneSwitched() {}             // after a new scene was built
+    virtual void idle() {}                      // real time passed with no frame (app in background)
+};
+
+// The app's place on the device: in front, or sent to the background by full-screen content or
+// the user. While in the background no frames run; real time goes on.
+class AppLifecycle : public Service {
+public:
+    bool inBackground() const { return background_; }
+    // Takes effect when the current frame ends (or at once between frames): OnApplicationPause(true).
+    void sendToBackground();
+    // Back in front: OnApplicationPause(false) in step 1 of the next frame, after what is queued.
+    void bringToForeground();
+    void frameEnd(double) override;
+
+private:
+    bool background_ = false;
+    bool pendingBackground_ = false;
 };
 
 struct AsyncOperation {
@@ -77,6 +94,9 @@ public:
     void frameFixed(double dt);
     // Real time passing with no frame (the app is in the background).
     void advanceRealtime(std::int64_t us) { realUs_ += us; }
+    // The app loop while in the background: real time passes, services may act on it.
+    void idle(std::int64_t us);
+    bool inFrame() const { return inFrame_; }
     // Queued from any thread, run in step 1 of the next frame.
     void post(std::function<void()> fn);
     // Delivers OnApplicationPause(paused) to every active behaviour that listens.
@@ -259,6 +279,7 @@ private:
     double fixedFrameDt_ = 0;
     float timeScale_ = 1;
     bool inFixedStep_ = false;
+    bool inFrame_ = false;
 
     std::filesystem::path assetsDir_ = "assets";
     int activeScene_ = -1;
