@@ -757,7 +757,8 @@ GameObject& Engine::instantiate(const GameObject& source, Transform* parent) {
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject& copy = cloneTree(source, remap, pairs);
     for (auto& [s, d] : pairs)
-        for (const FieldInfo& f : s->type().fields) f.copy(*s, *d, remap);
+        for (const FieldInfo& f : s->type().fields)
+            if (f.copy) f.copy(*s, *d, remap);
     const Owner owner = parent ? parent->gameObject().owner_ : Owner::Scene;
     setOwner(copy, owner == Owner::Template ? Owner::Scene : owner);
     if (parent) {
@@ -777,7 +778,8 @@ GameObject& Engine::instantiate(const GameObject& source, const Vector3& positio
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject& copy = cloneTree(source, remap, pairs);
     for (auto& [s, d] : pairs)
-        for (const FieldInfo& f : s->type().fields) f.copy(*s, *d, remap);
+        for (const FieldInfo& f : s->type().fields)
+            if (f.copy) f.copy(*s, *d, remap);
     const Owner owner = parent ? parent->gameObject().owner_ : Owner::Scene;
     setOwner(copy, owner == Owner::Template ? Owner::Scene : owner);
     if (parent) {
@@ -924,12 +926,22 @@ void Engine::switchTo(int buildIndex, const Json& data, const std::string& label
         templateRoots_.push_back(root);
     }
     for (GameObject* r : built.roots) sceneRoots_.push_back(r);
+    // Ids of objects kept across loads stay reachable until a new scene reuses them.
+    std::erase_if(ids_, [](const auto& kv) { return !kv.second; });
+    for (auto& [id, obj] : built.ids) ids_[id] = Ref<GameObject>(obj);
     activeScene_ = buildIndex;
     for (std::size_t i = 0; i < services_.size(); ++i) services_[i]->sceneSwitched();
     bringToLife(built.roots);
 }
 
 // ---- lookups ----------------------------------------------------------------------------------
+GameObject* Engine::findById(const std::string& id) const {
+    auto it = ids_.find(id);
+    if (it == ids_.end()) return nullptr;
+    GameObject* o = it->second.get();
+    return o && !o->pendingDestroy() ? o : nullptr;
+}
+
 GameObject* FindWithTag(const std::string& tag) {
     GameObject* found = nullptr;
     Engine::get().visit(

@@ -151,6 +151,8 @@ public:
     // Builds a scene from JSON text (fixtures); throws SceneLoadError.
     void loadSceneFromText(const std::string& text, const std::string& fileLabel, int buildIndex = -1);
     int activeSceneIndex() const { return activeScene_; }
+    // An object by the "id" its scene file gave it (scripts and tests).
+    GameObject* findById(const std::string& id) const;
     bool sceneSwitchPending() const { return pendingScene_ >= 0; }
 
     // ---- routines and scheduled calls --------------------------------------------------
@@ -250,6 +252,7 @@ private:
     std::vector<GameObject*> sceneRoots_, persistentRoots_, templateRoots_;
     std::unordered_map<std::string, GameObject*> templates_;
     std::vector<std::string> sceneTemplateNames_;
+    std::unordered_map<std::string, Ref<GameObject>> ids_;
 
     std::vector<Entry> updateList_, fixedList_, pauseList_;
     std::vector<Entry> startQueue_;

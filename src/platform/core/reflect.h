@@ -28,6 +28,7 @@ struct FieldValue {
     Vector4 vec{0, 0, 0, 0};
     int dims = 0;
     std::vector<FieldValue> items;
+    GameObject* target = nullptr;  // Reference: the object referred to
 
     static FieldValue num(double v) {
         FieldValue f;
@@ -391,6 +392,18 @@ public:
         return *this;
     }
 
+    // A read-only value for scripts and tests (not in scene data, not copied).
+    template <class B, class R>
+    Describe& property(const char* name, R (B::*getter)() const) {
+        FieldInfo f;
+        f.name = name;
+        f.value = [getter](const Component& c) {
+            return Codec<std::decay_t<R>>::value((static_cast<const T&>(c).*getter)());
+        };
+        info_.fields.push_back(std::move(f));
+        return *this;
+    }
+
     template <class B>
     Describe& method(const char* name, void (B::*fn)()) {
         return add(name, ArgKind::None, [fn](Component& c, const Arg&) { (static_cast<T&>(c).*fn)(); });
@@ -500,10 +513,14 @@ std::string refTypeName() {
 template <class T>
 FieldValue Codec<Ref<T>>::value(const Ref<T>& r) {
     if (!r) return FieldValue::ref(false, "");
+    GameObject* obj;
     if constexpr (std::is_same_v<T, GameObject>)
-        return FieldValue::ref(true, r->name);
+        obj = r.get();
     else
-        return FieldValue::ref(true, r->gameObject().name);
+        obj = &r->gameObject();
+    FieldValue f = FieldValue::ref(true, obj->name);
+    f.target = obj;
+    return f;
 }
 
 template <class T>

@@ -184,6 +184,7 @@ void SceneBuilder::loadFields() {
             }
             const FieldInfo* f = t.findField(key);
             if (!f) fail("unknown field");
+            if (!f->load) fail("a read-only value, not set in scene data");
             f->load(c, v, *this);
         }
     }
@@ -221,6 +222,7 @@ SceneBuilder::Built SceneBuilder::buildScene(const Json& data) {
     if (objects)
         for (auto& oj : *objects) built.roots.push_back(&createTree(oj, nullptr, Owner::Scene, ""));
     loadFields();
+    for (auto& [id, obj] : ids_) built.ids.emplace_back(id, obj);
     committed_ = true;
     created_.clear();
     return built;

@@ -23,6 +23,7 @@ public:
     struct Built {
         std::vector<GameObject*> roots;
         std::vector<std::pair<std::string, GameObject*>> templates;
+        std::vector<std::pair<std::string, GameObject*>> ids;
     };
     // Every object dormant and not yet in any root list; on error nothing is left behind.
     Built buildScene(const Json& data);

@@ -1,0 +1,119 @@
+#include "app/app.h"
+
+#include <cmath>
+#include <fstream>
+#include <stdexcept>
+
+#include "app/script.h"
+#include "platform/core/engine.h"
+#include "platform/core/layers.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
+
+namespace mewo::app {
+
+using namespace mewo::platform;
+
+App::App(Options options) : options_(std::move(options)) {}
+
+std::filesystem::path findAssetsDir(const char* argv0) {
+    if (const char* env = std::getenv("MEWO_ASSETS_DIR"); env && *env) return env;
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (!ec) {
+        for (auto dir = exe.parent_path(); !dir.empty() && dir != dir.root_path(); dir = dir.parent_path())
+            if (std::filesystem::exists(dir / "assets" / "scenes" / "scene0.json")) return dir / "assets";
+    }
+    (void)argv0;
+    return MEWO_SOURCE_ASSETS;
+}
+
+void App::start() {
+    Engine::reset();
+    Engine& engine = Engine::get();
+    Device::setHeadless(options_.headless);
+    Device::setRealtimeSource([] { return Time::realtime(); });
+    if (options_.network) {
+        if (*options_.network == "online")
+            Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
+        else if (*options_.network == "offline")
+            Device::setReachabilityOverride(Reachability::NotReachable);
+        else
+            throw std::invalid_argument("--network takes online or offline");
+    }
+    if (options_.clock) {
+        auto when = Device::parseClock(*options_.clock);
+        if (!when) throw std::invalid_argument("--clock takes \"YYYY-MM-DD HH:MM:SS\"");
+        Device::setClock(*when);
+    }
+    if (options_.locale) Device::setLocale(*options_.locale);
+
+    Store::open(Store::resolveDataDir(options_.dataDir));
+
+    const auto& assets = options_.assetsDir;
+    if (!std::filesystem::exists(assets / "scenes" / "scene0.json"))
+        throw std::runtime_error("cannot find the game's assets (looked in " + assets.string() +
+                                 "); set MEWO_ASSETS_DIR");
+    engine.setAssetsDir(assets);
+    if (std::filesystem::exists(assets / "layers.json")) Layers::load(assets / "layers.json");
+    Assets::loadAll(assets);
+    engine.loadTemplateDirectory(assets / "templates");
+    engine.loadSceneNow(0);
+}
+
+void App::step() {
+    // Rounded so that n steps last exactly n * dt.
+    const double dt = options_.dt;
+    const auto before = std::llround(static_cast<double>(stepIndex_) * dt * 1e6);
+    ++stepIndex_;
+    const auto after = std::llround(static_cast<double>(stepIndex_) * dt * 1e6);
+    if (inBackground())
+        Engine::get().idle(after - before);
+    else
+        Engine::get().frame(after - before);
+}
+
+bool App::inBackground() const {
+    auto* life = Engine::get().findService<AppLifecycle>();
+    return life && life->inBackground();
+}
+
+bool App::quitRequested() const { return Device::quitRequested(); }
+
+int App::runHeadless() {
+    std::string text;
+    std::string label;
+    if (options_.demo) {
+        label = (options_.assetsDir / "demo.script").string();
+    } else if (options_.scriptFile) {
+        label = *options_.scriptFile;
+    }
+    if (!label.empty()) {
+        std::ifstream in(label);
+        if (!in) {
+            Log::error("cannot read the script " + label);
+            return 2;
+        }
+        text.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    Script script;
+    if (!label.empty()) {
+        std::string error;
+        auto parsed = Script::parse(text, label, &error);
+        if (!parsed) {
+            Log::error(error);
+            return 2;
+        }
+        script = std::move(*parsed);
+    }
+    ScriptPlayer player(*this, std::move(script));
+    const double limit = options_.seconds.value_or(label.empty() ? 10.0 : -1.0);
+    return player.run(limit);
+}
+
+void App::shutdown() {
+    Engine::reset();
+    Store::close();
+}
+
+}  // namespace mewo::app

@@ -1,0 +1,51 @@
+#pragma once
+// The running game: start-up from the command line, the headless frame loop, and the hooks the
+// script player drives.
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace mewo::app {
+
+struct Options {
+    bool headless = false;
+    std::optional<std::string> scriptFile;
+    bool demo = false;
+    std::optional<double> seconds;
+    double dt = 1.0 / 60.0;
+    std::optional<std::uint64_t> seed;
+    std::optional<std::string> dataDir;
+    std::optional<std::string> network;
+    std::optional<std::string> ads;
+    std::optional<std::string> clock;
+    std::optional<std::string> locale;
+    std::filesystem::path assetsDir;
+};
+
+class App {
+public:
+    explicit App(Options options);
+    // Sets up the device, the store, the assets and scene 0. Throws std::runtime_error with a
+    // message for the user when something the game needs is broken.
+    void start();
+    // One step of the fixed clock: a frame, or only real time passing while in the background.
+    void step();
+    bool inBackground() const;
+    bool quitRequested() const;
+    double dt() const { return options_.dt; }
+    const Options& options() const { return options_; }
+    // Headless: runs the script (or the demo, or --seconds of frames); returns the exit status.
+    int runHeadless();
+    void shutdown();
+
+private:
+    Options options_;
+    std::int64_t stepIndex_ = 0;
+};
+
+// Where the game's assets are: $MEWO_ASSETS_DIR, else the folder beside the executable, else the
+// source tree the build came from.
+std::filesystem::path findAssetsDir(const char* argv0);
+
+}  // namespace mewo::app

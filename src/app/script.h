@@ -1,0 +1,86 @@
+#pragma once
+// The headless script language: one command per line, '#' starts a comment. Commands are checked
+// when the script is read (a script that does not parse exits with status 2) and run between
+// frames; `wait` and `frames` advance the game.
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/reflect.h"
+
+namespace mewo::app {
+
+class App;
+class ScriptPlayer;
+
+struct ScriptLine {
+    int number = 0;
+    std::string command;
+    std::string rest;               // everything after the command, trimmed
+    std::vector<std::string> args;  // `rest` split on blanks
+};
+
+struct Script {
+    std::string label;
+    std::vector<ScriptLine> lines;
+    // nullopt and `error` ("<label>:<line>: <reason>") when a line does not parse.
+    static std::optional<Script> parse(const std::string& text, const std::string& label, std::string* error);
+};
+
+struct ScriptCommand {
+    std::string name;
+    // Checks the arguments when the script is read; returns the reason when they are wrong.
+    std::function<std::optional<std::string>(const ScriptLine&)> check;
+    // Runs the command; returns false when it failed (the line is reported and the exit status is 1).
+    std::function<bool(ScriptPlayer&, const ScriptLine&)> run;
+};
+
+// Every command the player knows; subsystems add theirs with addScriptCommand.
+const std::vector<ScriptCommand>& scriptCommands();
+void addScriptCommand(ScriptCommand command);
+
+class ScriptPlayer {
+public:
+    ScriptPlayer(App& app, Script script);
+    // Runs the script, then frames until `limitSeconds` of real time (when >= 0) or quit.
+    // Returns 0, or 1 when an expectation or a step failed.
+    int run(double limitSeconds);
+
+    App& app() { return app_; }
+    // Advances `frames` steps of the fixed clock (frames, or idle real time in the background).
+    void advance(long frames);
+    // Reports a failed line: "[error] script <label>:<line>: <message>".
+    bool fail(const ScriptLine& line, const std::string& message);
+    void say(const std::string& text);  // "[info] [script] text"
+    std::size_t logStart() const { return logStart_; }
+    void mark();
+
+    // Selectors: /Root/Child/Name, #id, Type, Type.field, Type.field[i], tag:TAG.
+    platform::GameObject* select(const std::string& selector, std::string* error) const;
+    // Type.field[i] on an object, Transform.position and friends, GameObject.activeSelf.
+    std::optional<platform::FieldValue> field(platform::GameObject& obj, const std::string& fieldRef,
+                                              std::string* error) const;
+    // Compares a value with an expectation's text; explains a mismatch in `why`.
+    static bool matches(const platform::FieldValue& actual, const std::string& expected, std::string* why);
+    // Where tag:TAG measures "nearest" from: the active camera, else the player.
+    std::function<std::optional<platform::Vector3>()> viewpoint;
+
+private:
+    App& app_;
+    Script script_;
+    std::size_t logStart_ = 0;
+    bool failed_ = false;
+    bool quit_ = false;
+    friend void registerBuiltinCommands();
+};
+
+// Lets a subsystem answer `print` / `expect-field` for values that are not described fields
+// (an animator's parameters, say): return nullopt for names it does not know.
+void addFieldExtension(std::function<std::optional<platform::FieldValue>(platform::Component&, const std::string&)> fn);
+std::optional<platform::FieldValue> fieldExtension(platform::Component& c, const std::string& name);
+
+// Splits "Type.field[3]" into its parts; false when it is not of that form.
+bool splitFieldRef(const std::string& fieldRef, std::string* type, std::string* field, int* index);
+
+}  // namespace mewo::app

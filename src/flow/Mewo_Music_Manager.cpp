@@ -1,0 +1,22 @@
+#include "flow/Mewo_Music_Manager.h"
+
+namespace mewo {
+
+Ref<Mewo_Music_Manager> Mewo_Music_Manager::instance;
+
+void Mewo_Music_Manager::Awake() {
+    if (instance && instance.get() != this) {
+        Destroy(gameObject());
+        return;
+    }
+    instance = this;
+    DontDestroyOnLoad(gameObject());
+}
+
+void Mewo_Music_Manager::buttonclick() { button_->Play(); }
+
+void playClick() { Mewo_Music_Manager::instance->button_->Play(); }
+
+MEWO_REGISTER(Mewo_Music_Manager)
+
+}  // namespace mewo

@@ -1,0 +1,113 @@
+#pragma once
+// UI objects: data and behaviour. Drawing and hit-testing belong to the renderer; headless, scripts
+// click buttons and move sliders through the same calls.
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/engine.h"
+
+namespace mewo::platform {
+
+// Placement in reference pixels of a 1920x1080 screen, scaled to the window.
+class UIRect : public Component {
+public:
+    Vector2 anchorMin{0.5f, 0.5f};
+    Vector2 anchorMax{0.5f, 0.5f};
+    Vector2 pivot{0.5f, 0.5f};
+    Vector2 anchoredPosition{0, 0};
+    Vector2 sizeDelta{100, 100};
+    static void describe(Describe<UIRect>& d);
+};
+
+enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
+
+class Text : public Behaviour {
+public:
+    std::string text;
+    float fontSize = 36;
+    Color color{1, 1, 1, 1};
+    TextAlignment alignment = TextAlignment::Center;
+    static void describe(Describe<Text>& d);
+};
+
+enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
+
+class Image : public Behaviour {
+public:
+    Color color{1, 1, 1, 1};
+    std::string sprite;
+    FillMethod fillMethod = FillMethod::Horizontal;
+    float fillAmount() const { return fillAmount_; }
+    void setFillAmount(float f);
+    void Awake() override { setFillAmount(fillAmount_); }
+    static void describe(Describe<Image>& d);
+
+private:
+    float fillAmount_ = 1;
+};
+
+class Button : public Behaviour {
+public:
+    bool interactable = true;
+    Bindings onClick;
+    void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
+    void RemoveAllListeners() { listeners_.clear(); }
+    // A press: persistent bindings first, then runtime listeners.
+    void Click();
+    // Shown and interactable: what a touch, a key shortcut or a script needs to press it.
+    bool canBePressed() const { return interactable && isActiveAndEnabled(); }
+    static void describe(Describe<Button>& d);
+
+private:
+    std::vector<std::function<void()>> listeners_;
+};
+
+class Slider : public Behaviour {
+public:
+    float minValue = 0;
+    float maxValue = 1;
+    bool interactable = true;
+    Bindings onValueChanged;  // methods bound with a float argument receive the new value
+    float value() const { return value_; }
+    // Clamps to minValue..maxValue and notifies only when the value changes, as a drag does.
+    void setValue(float v);
+    void AddListener(std::function<void(float)> fn) { listeners_.push_back(std::move(fn)); }
+    void Awake() override;
+    static void describe(Describe<Slider>& d);
+
+private:
+    float value_ = 0;
+    std::vector<std::function<void(float)>> listeners_;
+};
+
+// Bindings run each time the object is shown or hidden.
+class ShownEvents : public Behaviour {
+public:
+    Bindings onShown;
+    Bindings onHidden;
+    void OnEnable() override { invokeBindings(onShown); }
+    void OnDisable() override { invokeBindings(onHidden); }
+    static void describe(Describe<ShownEvents>& d);
+};
+
+// A keyboard key ("Space", "E", "Escape", ...) or gamepad button ("A", "B", "X", "Y", "Start",
+// "LeftShoulder", ...) that presses the Button it sits on while that button is shown.
+class KeyShortcut : public Behaviour {
+public:
+    std::string key;
+    std::string gamepadButton;
+    // Presses the button when it can be pressed; false otherwise.
+    bool trigger();
+    static void describe(Describe<KeyShortcut>& d);
+};
+
+// The key and gamepad names that KeyShortcut understands, for error lines and the input layer.
+const std::vector<std::string>& knownKeyNames();
+const std::vector<std::string>& knownGamepadButtonNames();
+
+// Presses every shown shortcut bound to `key` (keyboard) or `button` (gamepad); returns how many fired.
+int pressShortcutKey(const std::string& key);
+int pressShortcutGamepad(const std::string& button);
+
+}  // namespace mewo::platform
