@@ -116,6 +116,9 @@ void AudioSource::describe(Describe<AudioSource>& d) {
         .field("volume", &AudioSource::volume_)
         .field("loop", &AudioSource::loop)
         .field("playOnAwake", &AudioSource::playOnAwake)
+        .property("isPlaying", &AudioSource::isPlaying)
+        .property("playCount", &AudioSource::playCount)
+        .property("time", &AudioSource::time)
         .method("Play", &AudioSource::Play)
         .method("Stop", &AudioSource::Stop);
 }
