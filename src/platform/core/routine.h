@@ -4,7 +4,6 @@
 #include <coroutine>
 #include <cstdint>
 #include <exception>
-#include <source_location>
 #include <string>
 #include <utility>
 
@@ -25,8 +24,9 @@ public:
         std::exception_ptr error;
         std::string name;
 
-        explicit promise_type(std::source_location loc = std::source_location::current())
-            : name(detail::routineNameFrom(loc.function_name())) {}
+        // The coroutine's own function name, for error lines ("Type.Load_Next_Scene: ...").
+        explicit promise_type(const char* function = __builtin_FUNCTION())
+            : name(detail::routineNameFrom(function)) {}
 
         Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
         std::suspend_always initial_suspend() noexcept { return {}; }
