@@ -6,6 +6,7 @@
 
 #include "app/script.h"
 #include "platform/core/engine.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -47,6 +48,11 @@ void App::start() {
         Device::setClock(*when);
     }
     if (options_.locale) Device::setLocale(*options_.locale);
+    if (options_.ads) {
+        if (auto why = AdNetwork::get().applyProfile(*options_.ads)) throw std::invalid_argument("--ads: " + *why);
+    }
+    // Windowed, the player acts on ads through the overlay; headless the profile's viewer does.
+    AdNetwork::get().setAutoViewer(options_.headless);
 
     Store::open(Store::resolveDataDir(options_.dataDir));
 

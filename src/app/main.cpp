@@ -7,6 +7,7 @@
 #include <iostream>
 
 #include "app/app.h"
+#include "app/windowed.h"
 #include "platform/core/log.h"
 
 int main(int argc, char** argv) {
@@ -26,6 +27,15 @@ int main(int argc, char** argv) {
     cli.add_option("--ads", o.ads, "Ad network profile: KEY=VALUE,...");
     cli.add_option("--clock", o.clock, "Local clock start, \"YYYY-MM-DD HH:MM:SS\"");
     cli.add_option("--locale", o.locale, "Locale for dates, e.g. en-GB");
+    app::WindowedOptions w;
+    cli.add_option("--screenshot", w.screenshot, "Window: write a PNG of the window to this file, then quit");
+    cli.add_option("--screenshot-after", w.screenshotAfter, "Window: seconds of play before the screenshot (default 1)")
+        ->check(CLI::NonNegativeNumber);
+    cli.add_option("--record", w.record, "Window: write the session as a headless script to this file");
+    cli.add_flag("--fullscreen", w.fullscreen, "Window: start in fullscreen (F11 toggles)");
+    cli.add_option("--width", w.width, "Window: width in pixels")->check(CLI::Range(320, 7680));
+    cli.add_option("--height", w.height, "Window: height in pixels")->check(CLI::Range(240, 4320));
+    cli.add_flag("!--no-vsync", w.vsync, "Window: draw as fast as possible");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -34,12 +44,16 @@ int main(int argc, char** argv) {
     }
 
     if (!o.headless) {
-        const char* display = std::getenv("DISPLAY");
-        const char* wayland = std::getenv("WAYLAND_DISPLAY");
-        if ((display && *display) || (wayland && *wayland))
-            std::fprintf(stderr, "mewo: this build has no window yet; running headless\n");
+        if (app::hasDisplay()) {
+            o.assetsDir = app::findAssetsDir(argv[0]);
+            return app::runWindowed(o, w);
+        }
         o.headless = true;
         if (!o.scriptFile) o.demo = true;
+    }
+    if (w.screenshot || w.screenshotAfter || w.record) {
+        std::fprintf(stderr, "mewo: --screenshot, --screenshot-after and --record need a window\n");
+        return 2;
     }
     o.assetsDir = app::findAssetsDir(argv[0]);
 

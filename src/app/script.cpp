@@ -154,6 +154,7 @@ ScriptPlayer::ScriptPlayer(App& app, Script script) : app_(app), script_(std::mo
 void ScriptPlayer::advance(long frames) {
     for (long i = 0; i < frames && !quit_; ++i) {
         app_.step();
+        if (afterStep) afterStep();
         if (app_.quitRequested()) quit_ = true;
     }
 }

@@ -50,6 +50,8 @@ public:
     App& app() { return app_; }
     // Advances `frames` steps of the fixed clock (frames, or idle real time in the background).
     void advance(long frames);
+    // Called after every step `advance` takes: the window draws each frame a script runs.
+    std::function<void()> afterStep;
     // Reports a failed line: "[error] script <label>:<line>: <message>".
     bool fail(const ScriptLine& line, const std::string& message);
     void say(const std::string& text);  // "[info] [script] text"

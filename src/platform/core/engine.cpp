@@ -202,6 +202,10 @@ void Engine::invoke(Component& c, const std::string& method, double delay, doubl
         reportError(c.typeName(), "Invoke", fmt::format("no method named \"{}\"", method));
         return;
     }
+    if (rate >= 0 && rate < 1e-5) {
+        reportError(c.typeName(), "InvokeRepeating", fmt::format("the repeat rate of \"{}\" must be above 0", method));
+        return;
+    }
     std::size_t slot;
     if (!freeInvokeSlots_.empty()) {
         slot = freeInvokeSlots_.back();
@@ -269,7 +273,7 @@ void Engine::runInvokes() {
         guarded(*c, m->name, [&] { m->call(*c, Arg{}); });
         InvokeSlot& after = invokeSlots_[k.slot];  // the call may have grown the slot table
         if (after.rateUs >= 0 && !after.cancelled && after.anchor->alive) {
-            invokeHeap_.push({k.dueUs + std::max<std::int64_t>(after.rateUs, 1), k.seq, k.slot});
+            invokeHeap_.push({k.dueUs + after.rateUs, k.seq, k.slot});
         } else {
             invokeSlots_[k.slot] = InvokeSlot{};
             freeInvokeSlots_.push_back(k.slot);

@@ -1,0 +1,29 @@
+#include "antagonists/Mewo_collision.h"
+
+#include "antagonists/AICharacter.h"
+#include "antagonists/Mewo_shake.h"
+#include "flow/vocabulary.h"
+#include "platform/physics/physics.h"
+#include "quests/Mewo_questmanager.h"
+
+namespace mewo {
+
+int Mewo_collision::questFor(const std::string& tag) const {
+    if (tag == tags::Enemy) return !isbullet ? 3 : (!bazooka ? 0 : 7);
+    if (tag == tags::Human) return !isbullet ? 4 : (!bazooka ? 5 : -1);
+    return -1;
+}
+
+void Mewo_collision::OnCollisionEnter(const Collision& collision) {
+    GameObject& struck = *collision.gameObject;
+    if (!struck.CompareTag(tags::Enemy) && !struck.CompareTag(tags::Human)) return;
+    if (auto* varo = collision.collider->gameObject().GetComponent<AICharacter>()) varo->animatorsettrue1();
+    Log::info("Hit Enemy with " + String);
+    if (auto* shake = struck.GetComponent<Mewo_shake>()) shake->Shake(0.3f, 0.2f);
+    const int quest = questFor(struck.tag);
+    if (quest >= 0) Mewo_questmanager::Instance->dotheprogress(quest);
+}
+
+MEWO_REGISTER(Mewo_collision)
+
+}  // namespace mewo

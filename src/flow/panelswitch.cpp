@@ -1,0 +1,7 @@
+#include "flow/panelswitch.h"
+
+namespace mewo {
+
+MEWO_REGISTER(panelswitch)
+
+}  // namespace mewo

@@ -1,0 +1,160 @@
+#pragma once
+// Internals of the physics world, shared by the module's sources (not for game code).
+#include <btBulletDynamicsCommon.h>
+
+#include <array>
+#include <map>
+#include <memory>
+#include <vector>
+
+#include "physics.h"
+
+namespace mewo::platform::physics_detail {
+
+enum class Role { None, Static, Trigger, BodyChild };
+// btCollisionObject::getUserIndex() tells what the user pointer is.
+constexpr int kColliderObject = 1;
+constexpr int kBodyObject = 2;
+// Contacts closer than this count as touching.
+constexpr float kContactOffset = 0.01f;
+
+struct ColliderSlot {
+    Collider* collider = nullptr;
+    WorldImpl* world = nullptr;
+    std::uint64_t id = 0;  // registration order: keeps event order deterministic
+    bool present = false;
+    Role role = Role::None;    // what it is in Bullet now (None: not in the world)
+    Role wanted = Role::None;  // what it was last built as (None stays None without a shape)
+    ShapeDesc desc;
+    bool convex = false;
+    std::unique_ptr<btCollisionShape> shape;
+    std::unique_ptr<btTriangleMesh> triangles;
+    std::unique_ptr<btCollisionObject> object;  // Static and Trigger roles
+    BodySlot* body = nullptr;                   // BodyChild role: the body whose compound holds the shape
+    int childIndex = -1;
+    btTransform localPose = btTransform::getIdentity();  // BodyChild: pose within the body
+    Rigidbody* attached = nullptr;                       // the attached body while present
+    Rigidbody* attachedNow = nullptr;                    // scratch during sync
+    std::uint64_t version = ~0ull;                       // transform version last applied
+    Vector3 scale{1, 1, 1};
+    int layer = 0;
+    bool warnedShape = false;
+};
+
+struct BodySlot {
+    Rigidbody* rb = nullptr;
+    WorldImpl* world = nullptr;
+    std::uint64_t id = 0;
+    bool present = false;
+    bool dirty = true;
+    std::unique_ptr<btCompoundShape> compound;
+    std::unique_ptr<btEmptyShape> empty;
+    std::unique_ptr<btRigidBody> body;
+    std::vector<ColliderSlot*> children, newChildren;
+    // What the Bullet body was built with.
+    bool kinematic = false;
+    float mass = 0, drag = -1, angularDrag = -1;
+    bool useGravity = true;
+    int constraints = 0;
+    std::uint64_t version = ~0ull;
+    int depth = 0;
+    std::uint32_t layerBits = 0;
+    Vector3 preStepVelocity{0, 0, 0};
+};
+
+class Dispatcher : public btCollisionDispatcher {
+  public:
+    Dispatcher(btCollisionConfiguration* config, WorldImpl* world)
+        : btCollisionDispatcher(config), world_(world) {}
+    bool needsCollision(const btCollisionObject* a, const btCollisionObject* b) override;
+
+  private:
+    WorldImpl* world_;
+};
+
+struct PairKey {
+    std::uint64_t a, b;
+    auto operator<=>(const PairKey&) const = default;
+};
+
+struct WorldImpl {
+    explicit WorldImpl(PhysicsWorld& owner);
+    ~WorldImpl();
+
+    PhysicsWorld& owner;
+    btDefaultCollisionConfiguration config;
+    Dispatcher dispatcher{&config, this};
+    btDbvtBroadphase broadphase;
+    btSequentialImpulseConstraintSolver solver;
+    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+
+    std::vector<std::unique_ptr<ColliderSlot>> colliders;  // in id order
+    std::vector<std::unique_ptr<BodySlot>> bodies;
+    std::uint64_t nextId = 1;
+    bool structureDirty = true;
+    int batchDepth = 0;                    // open PhysicsQueryBatch scopes
+    bool batchSynced = false;              // synced since the outermost one opened
+    std::array<std::uint32_t, 32> matrix;  // bit j of matrix[i]: layers i and j collide
+    Vector3 gravity{0, -9.81f, 0};
+
+    struct Touch {
+        ColliderSlot* a;
+        ColliderSlot* b;
+    };
+    std::map<PairKey, Touch> touching;  // collision pairs touching after the last step
+    std::map<PairKey, Touch> overlaps;  // trigger pairs overlapping after the last step
+
+    // ---- registration ----
+    void addCollider(Collider& c);
+    void forgetCollider(Collider& c, bool deliverExits);
+    void addBody(Rigidbody& rb);
+    void forgetBody(Rigidbody& rb);
+
+    // ---- keeping Bullet in step with the objects ----
+    void sync();
+    void syncPoses();  // transform changes only (after the step)
+    void removeFromWorld(ColliderSlot& s);
+    void destroyBody(BodySlot& b);
+    void buildBody(BodySlot& b);
+    void applyBodyProperties(BodySlot& b);
+    void wakeAround(const btCollisionObject& obj);
+    void cleanPairs(btCollisionObject* obj);
+    void cleanAllPairs();
+
+    // ---- stepping ----
+    void step(double dt);
+
+    // ---- filters and lookups ----
+    bool layersCollide(int a, int b) const { return (matrix[static_cast<std::size_t>(a)] >> b) & 1u; }
+    bool bitsCollide(std::uint32_t a, std::uint32_t b) const;
+    std::uint32_t layerBitsOf(const btCollisionObject* obj) const;
+    ColliderSlot* slotOf(const btCollisionObject* obj, int childIndex) const;
+    ColliderSlot* slotOf(const btCollisionObjectWrapper* wrap, int childIndex) const;
+    // A slot a query (ray, sweep, overlap) may report.
+    bool queryable(const ColliderSlot& s, int layerMask, const GameObject* ignore) const;
+    bool objectQueryable(const btCollisionObject* obj, int layerMask, const GameObject* ignore) const;
+    Vector3 velocityOf(const ColliderSlot& s) const;
+
+    bool raycast(const Vector3& origin, const Vector3& direction, float maxDistance, int layerMask,
+                 RaycastHit* hit);
+    bool sweep(const btConvexShape& shape, const btTransform& from, const Vector3& direction,
+               float maxDistance, int layerMask, RaycastHit& hit, const GameObject* ignore);
+    std::vector<OverlapHit> overlap(btCollisionObject& probe, int layerMask, const GameObject* ignore);
+    void fillHit(ColliderSlot& s, const Vector3& point, const Vector3& normal, float distance,
+                 RaycastHit& hit) const;
+};
+
+inline btVector3 toBt(const Vector3& v) {
+    return {v.x, v.y, v.z};
+}
+inline Vector3 toGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion toBt(const Quaternion& q) {
+    return {q.x, q.y, q.z, q.w};
+}
+inline Quaternion toGlm(const btQuaternion& q) {
+    return Quaternion(q.w(), q.x(), q.y(), q.z());
+}
+
+}  // namespace mewo::platform::physics_detail

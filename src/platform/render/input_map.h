@@ -1,0 +1,19 @@
+#pragma once
+// Names of keyboard keys, mouse buttons and gamepad buttons as KeyShortcut writes them, from SDL's
+// codes, and the labels the UI shows for them.
+#include <SDL2/SDL.h>
+
+#include <string>
+
+namespace mewo::platform::render {
+
+// "A".."Z", "0".."9", "Space", "Escape", "Return", "F1", ...; empty for a key no shortcut names.
+std::string keyName(SDL_Keycode key);
+// "MouseLeft", "MouseRight", "MouseMiddle"; empty for others.
+std::string mouseButtonName(Uint8 button);
+// "A", "B", "X", "Y", "Start", "LeftShoulder", ...; empty for others.
+std::string gamepadButtonName(SDL_GameControllerButton button);
+// What a button's badge shows for a shortcut key: "Enter" for Return, "Esc", "LMB", ...
+std::string keyLabel(const std::string& keyName);
+
+}  // namespace mewo::platform::render

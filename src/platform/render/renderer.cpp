@@ -1,0 +1,752 @@
+#include "platform/render/renderer.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/render/anim_bridge.h"
+#include "platform/render/components.h"
+#include "platform/render/gl.h"
+#include "platform/render/mesh_data.h"
+#include "platform/render/pose.h"
+
+namespace mewo::platform::render {
+
+namespace {
+
+constexpr int kMeshCount = 7;
+constexpr int kInstanceFloats = 20;  // model matrix, then scale xyz and a seed
+constexpr int kParticleFloats = 12;
+constexpr float kShadowRadius = 22;
+
+struct GpuMesh {
+    GLuint vao = 0, vbo = 0, ibo = 0;
+    GLsizei indexCount = 0;
+    Vector3 centre{0};
+    float radius = 0;      // bounding sphere around `centre`
+    float halfHeight = 0;  // along y, where a posed part turns about its end
+    bool twoSided = false;
+};
+
+class Program {
+public:
+    GLuint id = 0;
+    GLint u(const char* name) {
+        auto it = locations_.find(name);
+        if (it != locations_.end()) return it->second;
+        const GLint l = gl::GetUniformLocation(id, name);
+        locations_.emplace(name, l);
+        return l;
+    }
+    void use() const { gl::UseProgram(id); }
+    void mat4(const char* n, const glm::mat4& m) { gl::UniformMatrix4fv(u(n), 1, GL_FALSE, &m[0][0]); }
+    void vec3(const char* n, const Vector3& v) { gl::Uniform3f(u(n), v.x, v.y, v.z); }
+    void vec4(const char* n, const Color& c) { gl::Uniform4f(u(n), c.r, c.g, c.b, c.a); }
+    void vec2(const char* n, float x, float y) { gl::Uniform2f(u(n), x, y); }
+    void f(const char* n, float v) { gl::Uniform1f(u(n), v); }
+    void i(const char* n, int v) { gl::Uniform1i(u(n), v); }
+
+private:
+    std::unordered_map<std::string, GLint> locations_;
+};
+
+struct Item {
+    glm::mat4 model;
+    const Material* material;
+    const GameObject* owner;
+    int mesh;
+    bool castShadows;
+    int outline;  // index into the frame's outlines, or -1
+    float distance = 0;
+    bool visible = false;
+};
+
+struct PoseContext {
+    bool active = false;
+    Motion motion = Motion::Idle;
+    float normalizedTime = 0;
+    const GameObject* root = nullptr;
+    bool partPosed = false;  // a part above this one already carries the pose
+};
+
+Vector3 toVec(const Color& c) { return {c.r, c.g, c.b}; }
+
+const Material& defaultMaterial() {
+    static const Material m = [] {
+        Material d;
+        d.name = "default";
+        d.color = {0.72f, 0.72f, 0.74f, 1};
+        return d;
+    }();
+    return m;
+}
+
+std::array<glm::vec4, 6> frustumPlanes(const glm::mat4& vp) {
+    std::array<glm::vec4, 6> p;
+    const glm::mat4 m = glm::transpose(vp);
+    p[0] = m[3] + m[0];
+    p[1] = m[3] - m[0];
+    p[2] = m[3] + m[1];
+    p[3] = m[3] - m[1];
+    p[4] = m[3] + m[2];
+    p[5] = m[3] - m[2];
+    for (auto& q : p) q /= glm::length(Vector3(q));
+    return p;
+}
+
+bool sphereVisible(const std::array<glm::vec4, 6>& planes, const Vector3& c, float r) {
+    for (const auto& p : planes)
+        if (glm::dot(Vector3(p), c) + p.w < -r) return false;
+    return true;
+}
+
+float maxScale(const glm::mat4& m) {
+    return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
+}
+
+float seedOf(const void* p) {
+    auto v = reinterpret_cast<std::uintptr_t>(p);
+    v ^= v >> 17;
+    v *= 0xed5ad4bbu;
+    v ^= v >> 11;
+    return static_cast<float>(v % 1000) / 1000.0f;
+}
+
+}  // namespace
+
+struct Renderer::Impl {
+    ShaderDialect dialect = ShaderDialect::Desktop330;
+    Program lit, depth, mask, outline, sky, particles, lines;
+    std::array<GpuMesh, kMeshCount> meshes;
+    GLuint instanceVbo = 0;
+    GLuint emptyVao = 0;
+    GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
+    GLuint lineVao = 0, lineVbo = 0;
+    GLuint shadowFbo = 0, shadowTex = 0;
+    int shadowSize = 2048;
+    GLuint maskFbo = 0, maskTex = 0;
+    int maskW = 0, maskH = 0;
+    RenderStats stats;
+
+    // Per frame, kept for their capacity.
+    std::vector<Item> items;
+    std::vector<OutlineLook> outlines;
+    std::vector<ParticleInstance> parts;
+    std::vector<LineStrip> strips;
+    std::vector<float> instances;
+    std::vector<float> particleData;
+    std::vector<float> lineData;
+    std::vector<int> order;
+    double seconds = 0;
+
+    ~Impl() {
+        for (auto& m : meshes) {
+            if (m.vao) gl::DeleteVertexArrays(1, &m.vao);
+            if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
+            if (m.ibo) gl::DeleteBuffers(1, &m.ibo);
+        }
+        GLuint buffers[] = {instanceVbo, particleCornerVbo, particleVbo, lineVbo};
+        for (GLuint b : buffers)
+            if (b) gl::DeleteBuffers(1, &b);
+        GLuint vaos[] = {emptyVao, particleVao, lineVao};
+        for (GLuint v : vaos)
+            if (v) gl::DeleteVertexArrays(1, &v);
+        if (shadowFbo) gl::DeleteFramebuffers(1, &shadowFbo);
+        if (shadowTex) gl::DeleteTextures(1, &shadowTex);
+        if (maskFbo) gl::DeleteFramebuffers(1, &maskFbo);
+        if (maskTex) gl::DeleteTextures(1, &maskTex);
+        for (Program* p : {&lit, &depth, &mask, &outline, &sky, &particles, &lines})
+            if (p->id) gl::DeleteProgram(p->id);
+    }
+
+    bool build(std::string* error) {
+        for (auto [prog, name] : {std::pair{&lit, "lit"}, {&depth, "depth"}, {&mask, "mask"}, {&outline, "outline"},
+                                  {&sky, "sky"}, {&particles, "particles"}, {&lines, "lines"}}) {
+            prog->id = compileProgram(shaderSource(name), dialect, error);
+            if (!prog->id) return false;
+        }
+        gl::GenBuffers(1, &instanceVbo);
+        for (int i = 0; i < kMeshCount; ++i) uploadMesh(static_cast<PrimitiveMesh>(i));
+        gl::GenVertexArrays(1, &emptyVao);
+
+        // Particles: one quad's corners, then the per-particle stream.
+        gl::GenVertexArrays(1, &particleVao);
+        gl::BindVertexArray(particleVao);
+        const float corners[] = {-0.5f, -0.5f, 0.5f, -0.5f, -0.5f, 0.5f, 0.5f, 0.5f};
+        gl::GenBuffers(1, &particleCornerVbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, particleCornerVbo);
+        gl::BufferData(GL_ARRAY_BUFFER, sizeof corners, corners, GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, nullptr);
+        gl::GenBuffers(1, &particleVbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        for (int a = 0; a < 3; ++a) {
+            gl::EnableVertexAttribArray(static_cast<GLuint>(1 + a));
+            gl::VertexAttribPointer(static_cast<GLuint>(1 + a), 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
+                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
+            gl::VertexAttribDivisor(static_cast<GLuint>(1 + a), 1);
+        }
+
+        gl::GenVertexArrays(1, &lineVao);
+        gl::BindVertexArray(lineVao);
+        gl::GenBuffers(1, &lineVbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        gl::BindVertexArray(0);
+
+        if (!makeShadowTarget(error)) return false;
+        return true;
+    }
+
+    void uploadMesh(PrimitiveMesh kind) {
+        GpuMesh& g = meshes[static_cast<std::size_t>(kind)];
+        const MeshData d = buildPrimitive(kind);
+        if (d.vertices.empty()) return;
+        g.centre = (d.min + d.max) * 0.5f;
+        for (auto& v : d.vertices) g.radius = std::max(g.radius, glm::length(v.position - g.centre));
+        g.halfHeight = (d.max.y - d.min.y) * 0.5f;
+        g.twoSided = kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad;
+        g.indexCount = static_cast<GLsizei>(d.indices.size());
+        gl::GenVertexArrays(1, &g.vao);
+        gl::BindVertexArray(g.vao);
+        gl::GenBuffers(1, &g.vbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(Vertex)), d.vertices.data(),
+                       GL_STATIC_DRAW);
+        gl::EnableVertexAttribArray(0);
+        gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+        gl::EnableVertexAttribArray(1);
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(Vector3)));
+        gl::GenBuffers(1, &g.ibo);
+        gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(std::uint32_t)),
+                       d.indices.data(), GL_STATIC_DRAW);
+        for (GLuint a = 2; a <= 6; ++a) {
+            gl::EnableVertexAttribArray(a);
+            gl::VertexAttribDivisor(a, 1);
+        }
+        gl::BindVertexArray(0);
+    }
+
+    bool makeShadowTarget(std::string* error) {
+        gl::GenTextures(1, &shadowTex);
+        gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_INT, nullptr);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        gl::GenFramebuffers(1, &shadowFbo);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        const GLenum none = GL_NONE;
+        gl::DrawBuffers(1, &none);
+        gl::ReadBuffer(GL_NONE);
+        const bool ok = gl::CheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        if (!ok && error) *error = "the shadow map target is not supported";
+        return ok;
+    }
+
+    void ensureMask(int w, int h) {
+        if (maskTex && w == maskW && h == maskH) return;
+        if (!maskTex) {
+            gl::GenTextures(1, &maskTex);
+            gl::GenFramebuffers(1, &maskFbo);
+        }
+        maskW = w;
+        maskH = h;
+        gl::BindTexture(GL_TEXTURE_2D, maskTex);
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, nullptr);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, maskFbo);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, maskTex, 0);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+    }
+
+    // ---- collection ------------------------------------------------------------------------
+    void collect(GameObject& obj, const glm::mat4& parentWorld, PoseContext pose, int outlineIndex) {
+        if (!obj.activeInHierarchy() || obj.pendingDestroy()) return;
+        const Transform& t = obj.transform();
+        MeshRenderer* mr = obj.GetComponent<MeshRenderer>();
+        if (mr && !mr->enabled()) mr = nullptr;
+
+        if (auto st = animatorStateOf(obj)) {
+            pose.active = true;
+            pose.motion = motionForState(st->state);
+            // A paw's attack is its swipe.
+            std::string lowerName = obj.name;
+            for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (pose.motion == Motion::Attack && lowerName.find("paw") != std::string::npos) pose.motion = Motion::Swipe;
+            pose.normalizedTime = st->normalizedTime;
+            pose.root = &obj;
+            pose.partPosed = false;
+        }
+
+        glm::mat4 local = glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation());
+        if (pose.active) {
+            const PartRole role = &obj == pose.root ? PartRole::Root
+                                  : pose.partPosed  ? PartRole::Other
+                                                    : roleForName(obj.name);
+            if (role != PartRole::Other) {
+                const PartPose pp = poseFor(pose.motion, role, pose.normalizedTime, static_cast<float>(seconds));
+                if (!pp.identity()) {
+                    const float hh = mr ? meshes[static_cast<std::size_t>(mr->mesh)].halfHeight : 0.5f;
+                    float end = 0;  // limbs and tails turn about their top end, a head about its neck
+                    if (role == PartRole::Head) end = -1;
+                    else if (role != PartRole::Root) end = 1;
+                    const Vector3 pivot(0, end * hh * t.localScale().y, 0);
+                    local = glm::translate(glm::mat4(1), t.localPosition() + pp.offset) * glm::mat4_cast(t.localRotation()) *
+                            glm::translate(glm::mat4(1), pivot) * glm::mat4_cast(pp.rotation) *
+                            glm::translate(glm::mat4(1), -pivot);
+                }
+                if (role != PartRole::Root) pose.partPosed = true;
+            }
+        }
+        const glm::mat4 world = parentWorld * local * glm::scale(glm::mat4(1), t.localScale());
+
+        if (auto o = outlineOf(obj)) {
+            outlines.push_back(*o);
+            outlineIndex = static_cast<int>(outlines.size() - 1);
+        }
+        if (mr && mr->mesh != PrimitiveMesh::None) {
+            const Material* m = mr->effectiveMaterial();
+            items.push_back({world, m ? m : &defaultMaterial(), &obj, static_cast<int>(mr->mesh), mr->castShadows,
+                             outlineIndex});
+        }
+        particlesOf(obj, parts);
+        linesOf(obj, strips);
+        for (Transform* c : t.children()) collect(c->gameObject(), world, pose, outlineIndex);
+    }
+
+    void appendInstance(const Item& it) {
+        const float* m = &it.model[0][0];
+        instances.insert(instances.end(), m, m + 16);
+        instances.push_back(glm::length(Vector3(it.model[0])));
+        instances.push_back(glm::length(Vector3(it.model[1])));
+        instances.push_back(glm::length(Vector3(it.model[2])));
+        instances.push_back(seedOf(it.owner));
+    }
+
+    void drawInstances(int mesh, int first, int count) {
+        const GpuMesh& g = meshes[static_cast<std::size_t>(mesh)];
+        if (!g.vao || count <= 0) return;
+        gl::BindVertexArray(g.vao);
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        const auto base = static_cast<std::uintptr_t>(first) * kInstanceFloats * sizeof(float);
+        for (GLuint a = 0; a < 5; ++a)
+            gl::VertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
+                                    reinterpret_cast<void*>(base + a * 4 * sizeof(float)));
+        gl::DrawElementsInstanced(GL_TRIANGLES, g.indexCount, GL_UNSIGNED_INT, nullptr, count);
+        ++stats.drawCalls;
+    }
+
+    void setMaterial(const Material& m) {
+        lit.vec4("uColor", m.color);
+        lit.vec4("uColor2", m.color2);
+        lit.vec4("uColor3", m.color3);
+        lit.i("uPattern", static_cast<int>(m.pattern));
+        lit.f("uScale", m.scale);
+        lit.vec3("uEmission", toVec(m.emission));
+        lit.f("uShininess", m.shininess);
+    }
+
+    void setCulling(int mesh) {
+        if (meshes[static_cast<std::size_t>(mesh)].twoSided)
+            gl::Disable(GL_CULL_FACE);
+        else
+            gl::Enable(GL_CULL_FACE);
+    }
+
+    // ---- the frame ---------------------------------------------------------------------------
+    void render(int width, int height) {
+        stats = {};
+        items.clear();
+        outlines.clear();
+        parts.clear();
+        strips.clear();
+        instances.clear();
+
+        Engine& e = Engine::get();
+        for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
+            for (GameObject* r : *roots) collect(*r, glm::mat4(1), {}, -1);
+        stats.objects = static_cast<int>(items.size());
+
+        Camera* cam = Camera::active();
+        gl::Viewport(0, 0, width, height);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::DepthMask(GL_TRUE);
+        gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        gl::Disable(GL_SCISSOR_TEST);
+        if (!cam) {
+            // A UI-only scene: a quiet backdrop under the panels.
+            gl::ClearColor(0.08f, 0.07f, 0.1f, 1);
+            gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+            return;
+        }
+        stats.camera = true;
+        const float aspect = height > 0 ? static_cast<float>(width) / static_cast<float>(height) : 1;
+
+        Vector3 eye = cam->transform().position();
+        Quaternion look = cam->transform().rotation();
+        if (thirdPersonView) {
+            const Vector3 fwd = look * Vector3(0, 0, 1);
+            const Vector3 target = eye + fwd * 1.5f;
+            eye = eye - fwd * 3.2f + Vector3(0, 1.4f, 0);
+            look = lookRotation(target - eye);
+        }
+        const glm::mat4 view = glm::scale(glm::mat4(1), Vector3(1, 1, -1)) *
+                               glm::inverse(glm::translate(glm::mat4(1), eye) * glm::mat4_cast(look));
+        const glm::mat4 proj = cam->projectionMatrix(aspect);
+        const glm::mat4 viewProj = proj * view;
+        const auto planes = frustumPlanes(viewProj);
+        const Vector3 forward = look * Vector3(0, 0, 1);
+
+        // Light.
+        Light* light = Light::active();
+        Vector3 lightDir = glm::normalize(eulerToQuat({52, 35, 0}) * Vector3(0, 0, 1));
+        Color lightColor{1, 0.96f, 0.9f, 1};
+        float intensity = 1;
+        Color ambient{0.42f, 0.45f, 0.52f, 1};
+        bool shadows = true;
+        float shadowStrength = 0.8f;
+        if (light) {
+            lightDir = glm::normalize(light->transform().forward());
+            lightColor = light->color;
+            intensity = light->intensity;
+            ambient = light->ambientColor;
+            shadows = light->shadows;
+            shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
+        }
+        const Vector3 sun = toVec(lightColor) * intensity;
+        const Vector3 skyAmbient = toVec(ambient);
+        const Vector3 groundAmbient = skyAmbient * Vector3(0.55f, 0.5f, 0.45f);
+
+        // Visibility and distances.
+        for (auto& it : items) {
+            const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
+            const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
+            const float r = g.radius * maxScale(it.model);
+            it.visible = sphereVisible(planes, c, r);
+            it.distance = glm::dot(c - eye, forward);
+            if (it.visible) ++stats.drawn;
+            else ++stats.culled;
+        }
+
+        // Shadow light space: a box around the part of the view nearest the eye, snapped to whole
+        // texels so shadows do not crawl as the camera moves.
+        glm::mat4 lightViewProj(1);
+        Vector3 shadowCentre = eye + forward * (kShadowRadius * 0.45f);
+        {
+            const Vector3 up = std::abs(lightDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
+            glm::mat4 lv = glm::lookAt(Vector3(0), lightDir, up);
+            glm::vec4 c = lv * glm::vec4(shadowCentre, 1);
+            const float texel = 2 * kShadowRadius / static_cast<float>(shadowSize);
+            c.x = std::floor(c.x / texel) * texel;
+            c.y = std::floor(c.y / texel) * texel;
+            shadowCentre = Vector3(glm::inverse(lv) * c);
+            lv = glm::lookAt(shadowCentre - lightDir * 80.0f, shadowCentre, up);
+            const glm::mat4 lp = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.5f, 160.0f);
+            lightViewProj = lp * lv;
+        }
+        const auto lightPlanes = frustumPlanes(lightViewProj);
+
+        // Instance streams: shadow casters by mesh, opaque by mesh and material, transparent back
+        // to front, outlined objects by outline.
+        struct Draw {
+            int mesh;
+            const Material* material;
+            int first, count;
+        };
+        std::vector<Draw> shadowDraws, opaqueDraws, transparentDraws;
+        std::vector<std::pair<int, Draw>> outlineDraws;
+        auto emit = [&](std::vector<Draw>& out, const std::vector<int>& idx, bool byMaterial) {
+            for (int i : idx) {
+                const Item& it = items[static_cast<std::size_t>(i)];
+                const int first = static_cast<int>(instances.size() / kInstanceFloats);
+                appendInstance(it);
+                if (!out.empty() && out.back().mesh == it.mesh && (!byMaterial || out.back().material == it.material) &&
+                    out.back().first + out.back().count == first)
+                    ++out.back().count;
+                else
+                    out.push_back({it.mesh, it.material, first, 1});
+            }
+        };
+        order.clear();
+        if (shadows) {
+            for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+                const Item& it = items[static_cast<std::size_t>(i)];
+                if (!it.castShadows) continue;
+                const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
+                if (sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)), g.radius * maxScale(it.model)))
+                    order.push_back(i);
+            }
+            std::sort(order.begin(), order.end(),
+                      [&](int a, int b) { return items[static_cast<std::size_t>(a)].mesh < items[static_cast<std::size_t>(b)].mesh; });
+            emit(shadowDraws, order, false);
+        }
+        order.clear();
+        std::vector<int> transparent;
+        for (int i = 0; i < static_cast<int>(items.size()); ++i) {
+            const Item& it = items[static_cast<std::size_t>(i)];
+            if (!it.visible) continue;
+            (it.material->transparent() ? transparent : order).push_back(i);
+        }
+        std::sort(order.begin(), order.end(), [&](int a, int b) {
+            const Item& x = items[static_cast<std::size_t>(a)];
+            const Item& y = items[static_cast<std::size_t>(b)];
+            return x.mesh != y.mesh ? x.mesh < y.mesh : std::less<const Material*>()(x.material, y.material);
+        });
+        emit(opaqueDraws, order, true);
+        stats.batches = static_cast<int>(opaqueDraws.size());
+        std::sort(transparent.begin(), transparent.end(), [&](int a, int b) {
+            return items[static_cast<std::size_t>(a)].distance > items[static_cast<std::size_t>(b)].distance;
+        });
+        emit(transparentDraws, transparent, true);
+        for (int o = 0; o < static_cast<int>(outlines.size()); ++o) {
+            std::vector<Draw> d;
+            order.clear();
+            for (int i = 0; i < static_cast<int>(items.size()); ++i)
+                if (items[static_cast<std::size_t>(i)].outline == o) order.push_back(i);
+            emit(d, order, false);
+            for (auto& x : d) outlineDraws.emplace_back(o, x);
+        }
+        gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
+                       GL_STREAM_DRAW);
+
+        // ---- shadow pass ----
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        gl::Disable(GL_BLEND);
+        gl::FrontFace(GL_CW);
+        if (shadows) {
+            gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
+            gl::Viewport(0, 0, shadowSize, shadowSize);
+            gl::Clear(GL_DEPTH_BUFFER_BIT);
+            gl::Disable(GL_CULL_FACE);
+            gl::Enable(GL_POLYGON_OFFSET_FILL);
+            gl::PolygonOffset(1.5f, 3.0f);
+            depth.use();
+            depth.mat4("uViewProj", lightViewProj);
+            for (auto& d : shadowDraws) drawInstances(d.mesh, d.first, d.count);
+            gl::Disable(GL_POLYGON_OFFSET_FILL);
+            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl::Viewport(0, 0, width, height);
+        }
+
+        // ---- background ----
+        const Color bg = cam->backgroundColor;
+        const Vector3 horizon = glm::mix(toVec(bg), Vector3(1), 0.25f);
+        Vector3 fogColor = horizon;
+        gl::ClearColor(bg.r, bg.g, bg.b, 1);
+        gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+        if (cam->clearFlags == CameraClear::Sky) {
+            gl::Disable(GL_DEPTH_TEST);
+            gl::DepthMask(GL_FALSE);
+            gl::Disable(GL_CULL_FACE);
+            sky.use();
+            sky.mat4("uInvViewProj", glm::inverse(viewProj));
+            sky.vec3("uHorizon", horizon);
+            sky.vec3("uZenith", toVec(bg) * 0.72f + Vector3(0, 0.03f, 0.1f));
+            sky.vec3("uGround", Vector3(0.3f, 0.28f, 0.26f));
+            gl::BindVertexArray(emptyVao);
+            gl::DrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+            gl::DepthMask(GL_TRUE);
+            gl::Enable(GL_DEPTH_TEST);
+        } else {
+            fogColor = toVec(bg);
+        }
+
+        // ---- opaque and transparent objects ----
+        lit.use();
+        lit.mat4("uViewProj", viewProj);
+        lit.mat4("uLightViewProj", lightViewProj);
+        lit.vec3("uLightDir", lightDir);
+        lit.vec3("uLightColor", sun);
+        lit.vec3("uSkyAmbient", skyAmbient);
+        lit.vec3("uGroundAmbient", groundAmbient);
+        lit.vec3("uCameraPos", eye);
+        lit.i("uShadows", shadows ? 1 : 0);
+        lit.f("uShadowStrength", shadowStrength);
+        lit.vec2("uShadowTexel", 1.0f / static_cast<float>(shadowSize), 1.0f / static_cast<float>(shadowSize));
+        lit.vec3("uFogColor", fogColor);
+        lit.f("uFogDensity", 0.006f);
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+        lit.i("uShadowMap", 0);
+        gl::CullFace(GL_BACK);
+        for (auto& d : opaqueDraws) {
+            setMaterial(*d.material);
+            setCulling(d.mesh);
+            drawInstances(d.mesh, d.first, d.count);
+        }
+        if (!transparentDraws.empty()) {
+            gl::Enable(GL_BLEND);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl::DepthMask(GL_FALSE);
+            for (auto& d : transparentDraws) {
+                setMaterial(*d.material);
+                setCulling(d.mesh);
+                drawInstances(d.mesh, d.first, d.count);
+            }
+            gl::DepthMask(GL_TRUE);
+            gl::Disable(GL_BLEND);
+        }
+
+        drawParticles(viewProj, look);
+        drawLines(viewProj, eye);
+        drawOutlines(outlineDraws, viewProj, width, height);
+        gl::BindVertexArray(0);
+        gl::Disable(GL_DEPTH_TEST);
+        gl::Disable(GL_CULL_FACE);
+    }
+
+    void drawParticles(const glm::mat4& viewProj, const Quaternion& look) {
+        stats.particles = static_cast<int>(parts.size());
+        if (parts.empty()) return;
+        particleData.clear();
+        for (const auto& p : parts) {
+            particleData.insert(particleData.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r,
+                                                     p.color.g, p.color.b, p.color.a, p.rotation,
+                                                     static_cast<float>(static_cast<int>(p.shape)), p.stretch, 0});
+        }
+        gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData.size() * sizeof(float)),
+                       particleData.data(), GL_STREAM_DRAW);
+        particles.use();
+        particles.mat4("uViewProj", viewProj);
+        particles.vec3("uCameraRight", look * Vector3(1, 0, 0));
+        particles.vec3("uCameraUp", look * Vector3(0, 1, 0));
+        gl::Enable(GL_BLEND);
+        gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::DepthMask(GL_FALSE);
+        gl::Disable(GL_CULL_FACE);
+        gl::BindVertexArray(particleVao);
+        gl::DrawArraysInstanced(GL_TRIANGLE_STRIP, 0, 4, static_cast<GLsizei>(parts.size()));
+        ++stats.drawCalls;
+        gl::DepthMask(GL_TRUE);
+        gl::Disable(GL_BLEND);
+    }
+
+    void drawLines(const glm::mat4& viewProj, const Vector3& eye) {
+        lineData.clear();
+        for (const auto& s : strips) {
+            std::vector<Vector3> pts = s.points;
+            if (s.loop && pts.size() > 2) pts.push_back(pts.front());
+            if (pts.size() < 2) continue;
+            ++stats.lines;
+            const float n = static_cast<float>(pts.size() - 1);
+            for (std::size_t i = 0; i + 1 < pts.size(); ++i) {
+                const Vector3 a = pts[i], b = pts[i + 1];
+                const Vector3 dir = b - a;
+                if (glm::length(dir) < 1e-6f) continue;
+                const float ta = static_cast<float>(i) / n, tb = static_cast<float>(i + 1) / n;
+                auto side = [&](const Vector3& p, float t) {
+                    Vector3 s2 = glm::cross(dir, eye - p);
+                    const float len = glm::length(s2);
+                    s2 = len > 1e-6f ? s2 / len : Vector3(0, 1, 0);
+                    return s2 * (glm::mix(s.startWidth, s.endWidth, t) * 0.5f);
+                };
+                const Vector3 sa = side(a, ta), sb = side(b, tb);
+                auto col = [&](float t) {
+                    return Color{glm::mix(s.startColor.r, s.endColor.r, t), glm::mix(s.startColor.g, s.endColor.g, t),
+                                 glm::mix(s.startColor.b, s.endColor.b, t), glm::mix(s.startColor.a, s.endColor.a, t)};
+                };
+                const Color ca = col(ta), cb = col(tb);
+                auto put = [&](const Vector3& p, const Color& c) {
+                    lineData.insert(lineData.end(), {p.x, p.y, p.z, c.r, c.g, c.b, c.a});
+                };
+                put(a - sa, ca);
+                put(a + sa, ca);
+                put(b + sb, cb);
+                put(a - sa, ca);
+                put(b + sb, cb);
+                put(b - sb, cb);
+            }
+        }
+        if (lineData.empty()) return;
+        gl::BindBuffer(GL_ARRAY_BUFFER, lineVbo);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)), lineData.data(),
+                       GL_STREAM_DRAW);
+        lines.use();
+        lines.mat4("uViewProj", viewProj);
+        gl::Enable(GL_BLEND);
+        gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        gl::Disable(GL_CULL_FACE);
+        gl::BindVertexArray(lineVao);
+        gl::DrawArrays(GL_TRIANGLES, 0, static_cast<GLsizei>(lineData.size() / 7));
+        ++stats.drawCalls;
+        gl::Disable(GL_BLEND);
+    }
+
+    template <class Draws>
+    void drawOutlines(const Draws& draws, const glm::mat4& viewProj, int width, int height) {
+        if (draws.empty()) return;
+        ensureMask(width, height);
+        std::size_t i = 0;
+        while (i < draws.size()) {
+            const int o = draws[i].first;
+            gl::BindFramebuffer(GL_FRAMEBUFFER, maskFbo);
+            gl::Viewport(0, 0, width, height);
+            gl::ClearColor(0, 0, 0, 0);
+            gl::Clear(GL_COLOR_BUFFER_BIT);
+            gl::Disable(GL_DEPTH_TEST);
+            gl::Disable(GL_CULL_FACE);
+            mask.use();
+            mask.mat4("uViewProj", viewProj);
+            for (; i < draws.size() && draws[i].first == o; ++i)
+                drawInstances(draws[i].second.mesh, draws[i].second.first, draws[i].second.count);
+            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            const OutlineLook& look = outlines[static_cast<std::size_t>(o)];
+            outline.use();
+            gl::ActiveTexture(GL_TEXTURE0);
+            gl::BindTexture(GL_TEXTURE_2D, maskTex);
+            outline.i("uMask", 0);
+            outline.vec2("uTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
+            outline.f("uWidth", std::max(1.0f, look.width * static_cast<float>(height) / 1080.0f));
+            outline.vec4("uOutlineColor", look.color);
+            gl::Enable(GL_BLEND);
+            gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+            gl::BindVertexArray(emptyVao);
+            gl::DrawArrays(GL_TRIANGLES, 0, 3);
+            ++stats.drawCalls;
+            gl::Disable(GL_BLEND);
+        }
+        gl::Enable(GL_DEPTH_TEST);
+    }
+
+    bool thirdPersonView = false;
+};
+
+Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
+Renderer::~Renderer() = default;
+
+bool Renderer::init(ShaderDialect dialect, std::string* error) {
+    impl_->dialect = dialect;
+    impl_->shadowSize = shadowMapSize;
+    return impl_->build(error);
+}
+
+void Renderer::render(int width, int height, double seconds) {
+    impl_->seconds = seconds;
+    impl_->thirdPersonView = thirdPerson;
+    impl_->render(width, height);
+}
+
+const RenderStats& Renderer::stats() const { return impl_->stats; }
+
+}  // namespace mewo::platform::render

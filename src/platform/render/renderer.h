@@ -1,0 +1,49 @@
+#pragma once
+// Draws the scene from the active camera: primitive meshes batched by mesh and material into
+// instanced draws, procedural material patterns, a directional light with a shadow map, the sky,
+// transparent objects back to front, particles, line renderers and the outline highlight.
+// Needs a current GL context (the window makes one).
+#include <memory>
+#include <string>
+
+#include "platform/core/math.h"
+#include "platform/render/shaders.h"
+
+namespace mewo::platform::render {
+
+struct RenderStats {
+    int objects = 0;    // renderers considered
+    int drawn = 0;      // instances drawn in the main pass
+    int culled = 0;     // outside the view
+    int drawCalls = 0;  // all passes
+    int batches = 0;    // opaque mesh + material groups
+    int particles = 0;
+    int lines = 0;
+    bool camera = false;  // a camera was found
+};
+
+class Renderer {
+public:
+    Renderer();
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    // Builds the programs, meshes and targets; false and `error` when the driver refuses one.
+    bool init(ShaderDialect dialect, std::string* error);
+    // Draws a frame into the current framebuffer of `width` x `height` pixels.
+    void render(int width, int height, double seconds);
+    const RenderStats& stats() const;
+
+    // A spectator view from behind and above the active camera (F5), for looking at the player's
+    // own model and what is around it.
+    bool thirdPerson = false;
+    // Multisampling and shadow quality: lower on software drivers.
+    int shadowMapSize = 2048;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace mewo::platform::render

@@ -1,0 +1,20 @@
+#include "props/key.h"
+
+#include "flow/vocabulary.h"
+#include "quests/Mewo_questmanager.h"
+
+namespace mewo {
+
+void key::Update() {
+    transform().Rotate(rotationSpeed * static_cast<float>(Time::deltaTime()));
+}
+
+void key::OnTriggerEnter(Collider& other) {
+    if (!other.gameObject().CompareTag(tags::Player)) return;
+    Mewo_questmanager::Instance->dotheprogress(KeyQuest);
+    Destroy(*parent);
+}
+
+MEWO_REGISTER(key)
+
+}  // namespace mewo

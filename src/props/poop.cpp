@@ -1,0 +1,7 @@
+#include "props/poop.h"
+
+namespace mewo {
+
+MEWO_REGISTER(poop)
+
+}  // namespace mewo

@@ -1,0 +1,37 @@
+#include "quests/Mewo_QuestUiManager.h"
+
+#include "flow/Mewo_Music_Manager.h"
+#include "rewards/Mewo_CoinsManager.h"
+
+namespace mewo {
+
+Ref<Mewo_QuestUiManager> Mewo_QuestUiManager::instance;
+
+void Mewo_QuestUiManager::Start() {
+    instance = this;
+}
+
+void Mewo_QuestUiManager::ShowQuestComplete() {
+    if (questCompletepanel) {
+        Time::setTimeScale(CompletePanelTimeScale);
+        questCompletepanel->SetActive(true);
+        Mewo_CoinsManager::instance->addupdateUI(QuestReward);
+    }
+    if (confettiFx) confettiFx->Play();
+}
+
+void Mewo_QuestUiManager::CloseQuestDescription() {
+    playClick();
+    questDescriptionPanel->SetActive(false);
+    Time::setTimeScale(1);
+}
+
+void Mewo_QuestUiManager::CloseQuestComplete() {
+    playClick();
+    questCompletepanel->SetActive(false);
+    Time::setTimeScale(1);
+}
+
+MEWO_REGISTER(Mewo_QuestUiManager)
+
+}  // namespace mewo

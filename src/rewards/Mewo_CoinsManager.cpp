@@ -1,0 +1,48 @@
+#include "rewards/Mewo_CoinsManager.h"
+
+#include <algorithm>
+#include <limits>
+#include <string>
+
+#include "flow/vocabulary.h"
+#include "platform/store/store.h"
+
+namespace mewo {
+
+namespace {
+// Stored counts are 32-bit: a sum past the range stops at its end instead of wrapping round.
+std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
+    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+}  // namespace
+
+Ref<Mewo_CoinsManager> Mewo_CoinsManager::instance;
+
+void Mewo_CoinsManager::Start() {
+    instance = this;
+    showBalance();
+}
+
+void Mewo_CoinsManager::addupdateUI(int x) {
+    const std::int32_t coins = Store::GetInt(keys::Coins, 0);
+    const std::int32_t gems = Store::GetInt(keys::gem, 0);
+    Store::SetInt(keys::Coins, saturatedSum(coins, x));
+    Store::SetInt(keys::gem, saturatedSum(gems, GemsPerGrant));
+    particle->SetActive(true);
+    Invoke("turnoff", EffectSeconds);
+}
+
+void Mewo_CoinsManager::turnoff() {
+    showBalance();
+    particle->SetActive(false);
+}
+
+void Mewo_CoinsManager::showBalance() {
+    text->text = std::to_string(Store::GetInt(keys::Coins, 0));
+}
+
+MEWO_REGISTER(Mewo_CoinsManager)
+
+}  // namespace mewo

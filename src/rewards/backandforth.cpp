@@ -1,0 +1,7 @@
+#include "rewards/backandforth.h"
+
+namespace mewo {
+
+MEWO_REGISTER(backandforth)
+
+}  // namespace mewo

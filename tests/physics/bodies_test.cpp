@@ -1,0 +1,199 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/physics/physics.h"
+#include "world_fixture.h"
+
+using namespace mewo::platform;
+using namespace mewo::platform::testing;
+
+namespace {
+
+using physics = WorldFixture;
+
+constexpr const char* kFloating = R"({"objects": [
+    {"id": "b", "name": "B", "components": [
+        {"type": "Rigidbody", "mass": 2, "useGravity": false, "angularDrag": 0}, {"type": "SphereCollider"}]}
+]})";
+
+TEST_F(physics, ForceModesChangeVelocityOverOneFixedStep) {
+    struct Case {
+        ForceMode mode;
+        float force;
+        float velocity;  // mass 2, one 0.02 s step
+    };
+    const Case cases[] = {
+        {ForceMode::Impulse, 4, 2},
+        {ForceMode::VelocityChange, 4, 4},
+        {ForceMode::Force, 100, 1},
+        {ForceMode::Acceleration, 100, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.mode));
+        Engine::reset();
+        load(kFloating);
+        Rigidbody& rb = *byId("b").GetComponent<Rigidbody>();
+        rb.AddForce(Vector3(c.force, 0, 0), c.mode);
+        EXPECT_EQ(rb.velocity(), Vector3(0)) << "nothing changes before the step";
+        steps(1);
+        EXPECT_NEAR(rb.velocity().x, c.velocity, 1e-4);
+        EXPECT_NEAR(byId("b").transform().position().x, c.velocity * 0.02f, 1e-4);
+        steps(1);
+        EXPECT_NEAR(rb.velocity().x, c.velocity, 1e-4) << "a force acts for one step only";
+    }
+}
+
+TEST_F(physics, TorqueModesSpinTheBodyWithinItsLimit) {
+    load(R"({"objects": [
+        {"id": "light", "name": "Light", "components": [
+            {"type": "Rigidbody", "mass": 1, "useGravity": false, "angularDrag": 0},
+            {"type": "BoxCollider"}]},
+        {"id": "heavy", "name": "Heavy", "transform": {"position": [5, 0, 0]}, "components": [
+            {"type": "Rigidbody", "mass": 2, "useGravity": false, "angularDrag": 0}, {"type": "BoxCollider"}]}
+    ]})");
+    Rigidbody& light = *byId("light").GetComponent<Rigidbody>();
+    Rigidbody& heavy = *byId("heavy").GetComponent<Rigidbody>();
+    light.AddTorque(Vector3(0, 3, 0), ForceMode::VelocityChange);
+    heavy.AddTorque(Vector3(0, 100, 0), ForceMode::Acceleration);
+    steps(10);
+    EXPECT_NEAR(light.angularVelocity().y, 3, 1e-4);
+    EXPECT_NEAR(heavy.angularVelocity().y, 2, 1e-4);
+    EXPECT_NEAR(byId("light").transform().eulerAngles().y, glm::degrees(3 * 0.2f), 0.05f) << "yaw turned";
+
+    light.setAngularVelocity(Vector3(0));
+    heavy.setAngularVelocity(Vector3(0));
+    light.AddTorque(Vector3(0, 0.05f, 0), ForceMode::Impulse);
+    heavy.AddTorque(Vector3(0, 2.5f, 0), ForceMode::Force);  // 2.5 over 0.02 s: the same 0.05
+    steps(1);
+    ASSERT_GT(light.angularVelocity().y, 0.01f);
+    EXPECT_NEAR(light.angularVelocity().y / heavy.angularVelocity().y, 2, 1e-3)
+        << "twice the mass, half the spin";
+
+    light.AddTorque(Vector3(1000, 0, 0), ForceMode::Impulse);
+    steps(1);
+    EXPECT_NEAR(glm::length(light.angularVelocity()), light.maxAngularVelocity, 1e-3);
+}
+
+TEST_F(physics, KinematicBodiesFollowTheirTransformAndSwitchToDynamic) {
+    load(R"({"objects": [
+        {"id": "paws", "name": "Paws", "transform": {"position": [0, 2, 0]},
+         "children": [{"id": "cup", "name": "Cup", "components": [
+             {"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [0.5, 0.5, 0.5]}]}]},
+        {"name": "Floor", "transform": {"position": [0, -0.5, 0]},
+         "components": [{"type": "BoxCollider", "size": [40, 1, 40]}]}
+    ]})");
+    GameObject& cup = byId("cup");
+    Rigidbody& rb = *cup.GetComponent<Rigidbody>();
+    steps(10);
+    EXPECT_NEAR(cup.transform().position().y, 2, 1e-5) << "no gravity for a kinematic body";
+    rb.AddForce(Vector3(0, 0, 100), ForceMode::Impulse);
+    byId("paws").transform().setPosition(Vector3(3, 2.5f, 1));
+    steps(1);
+    EXPECT_EQ(cup.transform().position(), Vector3(3, 2.5f, 1)) << "moved with its parent, forces ignored";
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(3, 10, 1), Vector3(0, -1, 0), 20, Physics::AllLayers, hit));
+    EXPECT_EQ(hit.gameObject.get(), &cup);
+    EXPECT_NEAR(hit.point.y, 2.75f, 1e-4);
+
+    // The release of a carried object: detach, dynamic, zero velocity, fling.
+    cup.transform().SetParent(nullptr);
+    rb.isKinematic = false;
+    rb.setVelocity(Vector3(0));
+    rb.AddForce(Vector3(2, 0, 0), ForceMode::Impulse);
+    steps(1);
+    EXPECT_NEAR(rb.velocity().x, 2, 1e-4);
+    EXPECT_LT(rb.velocity().y, 0) << "falling now";
+    steps(100);
+    EXPECT_NEAR(cup.transform().position().y, 0.25f, 0.03f) << "landed on the floor";
+    EXPECT_GT(cup.transform().position().x, 3.5f);
+
+    rb.isKinematic = true;
+    cup.transform().setPosition(Vector3(0, 4, 0));
+    steps(20);
+    EXPECT_EQ(cup.transform().position(), Vector3(0, 4, 0)) << "kinematic again: it stays put";
+}
+
+TEST_F(physics, TransformWritesTeleportDynamicBodiesKeepingTheirVelocity) {
+    load(kFloating);
+    GameObject& b = byId("b");
+    Rigidbody& rb = *b.GetComponent<Rigidbody>();
+    rb.setVelocity(Vector3(1, 0, 0));
+    steps(5);
+    EXPECT_NEAR(b.transform().position().x, 0.1f, 1e-4);
+    b.transform().setPosition(Vector3(10, 3, 0));
+    steps(1);
+    EXPECT_NEAR(b.transform().position().x, 10.02f, 1e-4);
+    EXPECT_NEAR(b.transform().position().y, 3, 1e-5);
+    EXPECT_NEAR(rb.velocity().x, 1, 1e-5);
+}
+
+TEST_F(physics, AnInstantiatedCopyHasItsBodyAtOnce) {
+    load(R"({"templates": {"Crate": {"name": "Crate", "components": [
+                {"type": "Rigidbody", "mass": 4, "useGravity": false}, {"type": "BoxCollider"}]}},
+             "objects": []})");
+    GameObject* tpl = Engine::get().findTemplate("Crate");
+    ASSERT_NE(tpl, nullptr);
+    GameObject& copy = Instantiate(*tpl, Vector3(0, 5, 0), Quaternion(1, 0, 0, 0));
+    copy.GetComponent<Rigidbody>()->AddForce(Vector3(0, 0, 20), ForceMode::Impulse);
+    steps(1);
+    EXPECT_NEAR(copy.GetComponent<Rigidbody>()->velocity().z, 5, 1e-4) << "the copy kept its mass of 4";
+    EXPECT_NEAR(copy.transform().position().z, 0.1f, 1e-4);
+    EXPECT_TRUE(Physics::Raycast(Vector3(0, 10, 0.1f), Vector3(0, -1, 0)));
+    EXPECT_TRUE(tpl->GetComponent<BoxCollider>() && !tpl->GetComponent<BoxCollider>()->inWorld())
+        << "templates never join the world";
+}
+
+TEST_F(physics, ConstraintsFreezeAxes) {
+    load(R"({"objects": [
+        {"id": "b", "name": "B", "components": [
+            {"type": "Rigidbody", "constraints": 126}, {"type": "SphereCollider"}]},
+        {"id": "c", "name": "C", "transform": {"position": [5, 0, 0]}, "components": [
+            {"type": "Rigidbody", "constraints": 4}, {"type": "SphereCollider"}]}
+    ]})");
+    byId("b").GetComponent<Rigidbody>()->AddTorque(Vector3(0, 10, 0), ForceMode::VelocityChange);
+    byId("c").GetComponent<Rigidbody>()->AddForce(Vector3(3, 0, 0), ForceMode::VelocityChange);
+    steps(10);
+    EXPECT_EQ(byId("b").transform().position(), Vector3(0));
+    EXPECT_NEAR(byId("b").transform().eulerAngles().y, 0, 1e-4);
+    EXPECT_NEAR(byId("c").transform().position().y, 0, 1e-5) << "y frozen: no fall";
+    EXPECT_NEAR(byId("c").transform().position().x, 5.6f, 1e-3);
+}
+
+TEST_F(physics, ABodyWakesWhenWhatHoldsItGoesAway) {
+    load(R"({"objects": [
+        {"id": "shelf", "name": "Shelf", "transform": {"position": [0, -0.5, 0]},
+         "components": [{"type": "BoxCollider", "size": [4, 1, 4]}]},
+        {"id": "book", "name": "Book", "transform": {"position": [0, 0.5, 0]},
+         "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}]}
+    ]})");
+    steps(200);
+    Rigidbody& rb = *byId("book").GetComponent<Rigidbody>();
+    EXPECT_TRUE(rb.IsSleeping()) << "at rest long enough to sleep";
+    byId("shelf").SetActive(false);
+    steps(30);
+    EXPECT_LT(byId("book").transform().position().y, 0) << "it fell once the shelf was hidden";
+}
+
+TEST_F(physics, CollidersAddedAtRunTimeTakeTheirFieldsAsWrittenAfterwards) {
+    load(R"({"objects": []})");
+    GameObject& late = CreateGameObject("Late");
+    late.transform().setPosition(Vector3(0, 0, 5));
+    auto& box = late.AddComponent<BoxCollider>();
+    box.size = Vector3(1, 1, 4);
+    RaycastHit hit;
+    ASSERT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 10, Physics::AllLayers, hit));
+    EXPECT_NEAR(hit.distance, 3, 1e-4);
+    auto& rb = late.AddComponent<Rigidbody>();
+    rb.useGravity = false;
+    rb.setVelocity(Vector3(0, 0, 1));
+    steps(10);
+    EXPECT_NEAR(late.transform().position().z, 5.2f, 1e-4) << "the box now moves as a body";
+    Destroy(rb);
+    steps(2);
+    EXPECT_NEAR(late.transform().position().z, 5.2f, 1e-4) << "static again once the body is gone";
+    EXPECT_TRUE(Physics::Raycast(Vector3(0, 0, 0), Vector3(0, 0, 1), 10, Physics::AllLayers, hit));
+    EXPECT_NEAR(hit.distance, 3.2f, 1e-4);
+}
+
+}  // namespace

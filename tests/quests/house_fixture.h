@@ -1,0 +1,237 @@
+#pragma once
+// Shared by the quest, prop and in-play reward tests: a fresh engine, store and device per test, the
+// fixture house (fixtures/house.json, changed per test through its ids, plus any objects a test
+// adds) written as scene 2 of a scratch assets folder with bare scenes 1 and 2 to leave for, frames
+// at 1/60 s as the headless app steps them (only real time while full-screen content is open), and
+// a look at what the store has flushed to its database file.
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <stdlib.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "ads/AdmobAdsManager.h"
+#include "flow/Mewo_Game_Manager.h"
+#include "flow/Mewo_Music_Manager.h"
+#include "platform/ads_sdk/ads_sdk.h"
+#include "platform/audio/audio.h"
+#include "platform/core/layers.h"
+#include "platform/core/scene_loader.h"
+#include "platform/device/device.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
+#include "quests/Mewo_QuestUiManager.h"
+#include "quests/Mewo_questmanager.h"
+#include "rewards/Mewo_CoinsManager.h"
+
+namespace mewo::testing {
+
+using namespace mewo::platform;
+namespace fs = std::filesystem;
+
+// The first object in a scene's data (objects and their children) with that id.
+inline Json* findNode(Json& list, const std::string& id) {
+    for (Json& o : list) {
+        if (o.value("id", "") == id) return &o;
+        if (o.contains("children"))
+            if (Json* found = findNode(o["children"], id)) return found;
+    }
+    return nullptr;
+}
+
+inline Json readFixture(const std::string& relative) {
+    return readJsonFile(fs::path(MEWO_SOURCE_DIR) / "tests" / relative);
+}
+
+struct HouseTest : ::testing::Test {
+    fs::path dir;
+    Json scene;
+
+    void SetUp() override {
+        Log::setEcho(false);
+        Log::clear();
+        Layers::reset();
+        Engine::reset();
+        Device::reset();
+        Device::setRealtimeSource([] { return Time::realtime(); });
+        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
+        std::string pattern = (fs::temp_directory_path() / "mewo-house-XXXXXX").string();
+        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+        dir = pattern;
+        fs::create_directories(dir / "assets" / "scenes");
+        Store::open(dir / "data");
+        Engine::get().setAssetsDir(dir / "assets");
+        writeScene(1, R"({"name": "Menu", "objects": [{"name": "MenuMarker"}]})");
+        loadSounds(fs::path(MEWO_SOURCE_DIR) / "assets" / "sounds.json");
+        scene = readFixture("quests/fixtures/house.json");
+    }
+
+    void TearDown() override {
+        Engine::reset();
+        Store::close();
+        Device::reset();
+        Layers::reset();
+        std::error_code ec;
+        fs::remove_all(dir, ec);
+    }
+
+    // ---- set-up ----------------------------------------------------------------------------
+    Json& node(const std::string& id) {
+        Json* n = findNode(scene["objects"], id);
+        if (!n) throw std::runtime_error("the fixture has no object " + id);
+        return *n;
+    }
+    Json& component(const std::string& id, const std::string& type) {
+        for (Json& c : node(id)["components"])
+            if (c["type"] == type) return c;
+        throw std::runtime_error("the fixture's object " + id + " has no " + type);
+    }
+    void removeComponent(const std::string& id, const std::string& type) {
+        Json& list = node(id)["components"];
+        for (auto it = list.begin(); it != list.end(); ++it)
+            if ((*it)["type"] == type) {
+                list.erase(it);
+                return;
+            }
+        throw std::runtime_error("the fixture's object " + id + " has no " + type);
+    }
+    Json& quests() { return component("quests", "Mewo_questmanager"); }
+    // A house without a quest manager (the food panel's buttons go with it).
+    void removeQuestManager() {
+        removeComponent("quests", "Mewo_questmanager");
+        component("feed", "Button")["onClick"] = Json::array();
+        component("giveup", "Button")["onClick"] = Json::array();
+    }
+    // Adds objects (a JSON list, or one object) at the end of the scene.
+    void add(const Json& objects) {
+        if (objects.is_array())
+            for (const Json& o : objects) scene["objects"].push_back(o);
+        else
+            scene["objects"].push_back(objects);
+    }
+    void add(const char* text) { add(Json::parse(text, nullptr, true, true)); }
+    // The completion moment without its presentation: the quest-complete panel slows the world a
+    // thousandfold, which tests of game-time schedules do not want.
+    void unbindCompletion() { removeComponent("coinfx", "ShownEvents"); }
+
+    void writeScene(int index, const std::string& text) {
+        std::ofstream(dir / "assets" / "scenes" / ("scene" + std::to_string(index) + ".json")) << text;
+    }
+
+    // Writes the house as scene 2, loads it and runs the frame of Start and one more.
+    void start() {
+        writeScene(2, scene.dump(2));
+        Engine::get().loadSceneNow(2);
+        frames(2);
+    }
+    // Enough real time for the ad manager's start-up: both initialisations and the first loads.
+    void waitForAds() { seconds(2); }
+
+    // ---- running ---------------------------------------------------------------------------
+    // One step of the headless app: a frame, or only real time while full-screen content is open.
+    void step(std::int64_t us) {
+        auto* life = Engine::get().findService<AppLifecycle>();
+        if (life && life->inBackground())
+            Engine::get().idle(us);
+        else
+            Engine::get().frame(us);
+    }
+    void step() {
+        const auto before = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
+        ++steps_;
+        const auto after = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
+        step(after - before);
+    }
+    void frames(int n) {
+        for (int i = 0; i < n; ++i) step();
+    }
+    void seconds(double s) { frames(static_cast<int>(std::lround(s * 60))); }
+    // Steps until `done` holds, for at most `limit` seconds; whether it came to hold.
+    template <class F>
+    bool runUntil(F done, double limit) {
+        for (int i = 0, n = static_cast<int>(std::lround(limit * 60)); i < n && !done(); ++i) step();
+        return done();
+    }
+
+    // ---- looking -----------------------------------------------------------------------------
+    static GameObject& obj(const std::string& id) {
+        GameObject* o = Engine::get().findById(id);
+        if (!o) throw std::runtime_error("no object " + id);
+        return *o;
+    }
+    static bool exists(const std::string& id) {
+        GameObject* o = Engine::get().findById(id);
+        return o && !o->pendingDestroy();
+    }
+    template <class T>
+    static T& comp(const std::string& id) {
+        T* c = obj(id).GetComponent<T>();
+        if (!c) throw std::runtime_error("no such component on " + id);
+        return *c;
+    }
+    static bool shown(const std::string& id) { return obj(id).activeInHierarchy(); }
+    static std::string text(const std::string& id) { return comp<Text>(id).text; }
+    static Mewo_questmanager& manager() { return *Mewo_questmanager::Instance; }
+    static void press(const std::string& id) {
+        auto* b = obj(id).GetComponent<Button>();
+        ASSERT_TRUE(b && b->canBePressed()) << id << " cannot be pressed";
+        b->Click();
+    }
+    // Puts an object somewhere; the next fixed step sees it there.
+    static void moveTo(const std::string& id, const Vector3& where) {
+        obj(id).transform().setPosition(where);
+    }
+    static void away(const std::string& id) { moveTo(id, Vector3(0, 1, -30)); }
+    // Times the music holder's click sound has been started.
+    static int clicks() { return Mewo_Music_Manager::instance->button_->playCount(); }
+
+    static int logCount(LogLevel level, const std::string& text) {
+        int n = 0;
+        for (const LogLine& l : Log::lines())
+            if (l.level == level && l.text.find(text) != std::string::npos) ++n;
+        return n;
+    }
+    static int errors(const std::string& text) { return logCount(LogLevel::Error, text); }
+    static int warnings(const std::string& text) { return logCount(LogLevel::Warning, text); }
+    static int infos(const std::string& text) { return logCount(LogLevel::Info, text); }
+    static int exactInfos(const std::string& text) {
+        int n = 0;
+        for (const LogLine& l : Log::lines())
+            if (l.level == LogLevel::Info && l.text == text) ++n;
+        return n;
+    }
+
+    // What the database file holds for `key` without its write-ahead log, i.e. what has been
+    // flushed; nullopt when the key is not in it.
+    std::optional<std::string> flushed(const std::string& key) const {
+        const fs::path copy = dir / "flushed.sqlite3";
+        fs::remove(copy);
+        fs::copy_file(Store::filePath(), copy);
+        sqlite3* db = nullptr;
+        std::optional<std::string> out;
+        if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
+            sqlite3_stmt* st = nullptr;
+            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) ==
+                SQLITE_OK) {
+                sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
+                if (sqlite3_step(st) == SQLITE_ROW)
+                    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+            }
+            sqlite3_finalize(st);
+        }
+        sqlite3_close(db);
+        fs::remove(copy);
+        fs::remove(dir / "flushed.sqlite3-wal");
+        fs::remove(dir / "flushed.sqlite3-shm");
+        return out;
+    }
+
+  private:
+    long steps_ = 0;
+};
+
+}  // namespace mewo::testing

@@ -1,0 +1,145 @@
+// Where UI objects land on the window, and which button a click or touch reaches.
+#include <gtest/gtest.h>
+
+#include "platform/render/ui_layout.h"
+
+namespace mewo::platform::render {
+namespace {
+
+struct UiLayoutTest : ::testing::Test {
+    void SetUp() override {
+        Log::setEcho(false);
+        Engine::reset();
+    }
+    void TearDown() override { Engine::reset(); }
+    static void load(const std::string& json) { Engine::get().loadSceneFromText(json, "ui.json", 0); }
+    static GameObject& byId(const std::string& id) { return *Engine::get().findById(id); }
+};
+
+void expectRect(const ScreenRect& r, float x0, float y0, float x1, float y1, const std::string& what) {
+    EXPECT_NEAR(r.x0, x0, 0.01f) << what;
+    EXPECT_NEAR(r.y0, y0, 0.01f) << what;
+    EXPECT_NEAR(r.x1, x1, 0.01f) << what;
+    EXPECT_NEAR(r.y1, y1, 0.01f) << what;
+}
+
+TEST_F(UiLayoutTest, RectsFollowAnchorsPivotPositionAndSizeScaledToTheWindow) {
+    struct Case {
+        const char* rect;
+        float w, h;
+        float x0, y0, x1, y1;
+    };
+    const Case cases[] = {
+        // Centred 100 x 100.
+        {R"("sizeDelta": [100, 100])", 1920, 1080, 910, 490, 1010, 590},
+        {R"("sizeDelta": [100, 100])", 960, 540, 455, 245, 505, 295},
+        // Stretched over the whole screen.
+        {R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0])", 1280, 720, 0, 0, 1280, 720},
+        // Stretched with a margin of 20 on each side.
+        {R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -40])", 1920, 1080, 20, 20, 1900, 1060},
+        // Hung from the top centre, 160 down (reference pixels are y up).
+        {R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -160], "sizeDelta": [1400, 120])",
+         1920, 1080, 260, 100, 1660, 220},
+        // Bottom-left corner, pivot at its own corner.
+        {R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [30, 40], "sizeDelta": [200, 100])",
+         1920, 1080, 30, 940, 230, 1040},
+        // A wider window keeps the height's proportions: the scale is the mean of both ratios.
+        {R"("sizeDelta": [100, 100])", 2560, 1080, 1280 - 50 * 1.1547005f, 540 - 50 * 1.1547005f, 1280 + 50 * 1.1547005f,
+         540 + 50 * 1.1547005f},
+    };
+    for (const Case& c : cases) {
+        Engine::reset();
+        load(std::string(R"({"objects": [{"id": "r", "name": "R", "components": [{"type": "UIRect", )") + c.rect + "}]}]}");
+        UiLayout layout;
+        layout.build(c.w, c.h);
+        ASSERT_EQ(layout.nodes().size(), 1u) << c.rect;
+        expectRect(layout.nodes()[0].rect, c.x0, c.y0, c.x1, c.y1, c.rect);
+    }
+}
+
+TEST_F(UiLayoutTest, ChildrenAreLaidOutInsideTheirParentsRect) {
+    load(R"({"objects": [{"id": "panel", "name": "Panel",
+      "components": [{"type": "UIRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+      "children": [
+        {"id": "holder", "name": "Holder", "children": [
+          {"id": "corner", "name": "Corner", "components": [{"type": "UIRect", "anchorMin": [1, 1], "anchorMax": [1, 1],
+                                                            "pivot": [1, 1], "sizeDelta": [100, 50]}]}]},
+        {"id": "hidden", "name": "Hidden", "active": false, "components": [{"type": "UIRect"}]}]}]})");
+    UiLayout layout;
+    layout.build(1920, 1080);
+    ASSERT_EQ(layout.nodes().size(), 2u);  // the hidden one is not laid out
+    expectRect(layout.nodes()[0].rect, 960, 0, 1920, 1080, "panel");
+    // An object without a rect passes its parent's on to its children.
+    expectRect(layout.nodes()[1].rect, 1820, 0, 1920, 50, "corner");
+    EXPECT_EQ(layout.nodes()[1].parent, 0);
+    EXPECT_TRUE(layout.nodes()[0].fullScreen == false);
+}
+
+// Two overlapping buttons, a panel above part of the screen, a locked button, a button with an icon.
+constexpr const char* kButtons = R"({"objects": [
+  {"id": "canvas", "name": "Canvas", "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+   "children": [
+     {"id": "low", "name": "Low", "components": [{"type": "UIRect", "anchoredPosition": [-300, 0], "sizeDelta": [400, 200]},
+                                                 {"type": "Image"}, {"type": "Button"}]},
+     {"id": "high", "name": "High", "components": [{"type": "UIRect", "anchoredPosition": [-200, 0], "sizeDelta": [400, 200]},
+                                                   {"type": "Image"}, {"type": "Button"}]},
+     {"id": "under", "name": "Under", "components": [{"type": "UIRect", "anchoredPosition": [400, 0], "sizeDelta": [400, 400]},
+                                                     {"type": "Button"}]},
+     {"id": "locked", "name": "Locked", "components": [{"type": "UIRect", "anchoredPosition": [400, 0], "sizeDelta": [200, 200]},
+                                                       {"type": "Image"}, {"type": "Button", "interactable": false}]},
+     {"id": "icon", "name": "IconButton", "components": [{"type": "UIRect", "anchoredPosition": [0, 350], "sizeDelta": [200, 200]},
+                                                         {"type": "Button"}],
+      "children": [{"id": "glyph", "name": "Glyph", "components": [{"type": "UIRect", "sizeDelta": [100, 100]},
+                                                                    {"type": "Image", "sprite": "paw"}]}]},
+     {"id": "label", "name": "Label", "components": [{"type": "UIRect", "anchoredPosition": [-500, 0], "sizeDelta": [100, 100]},
+                                                     {"type": "Text", "text": "just words"}]},
+     {"id": "cover", "name": "Cover", "active": false,
+      "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                     {"type": "Image", "color": [0, 0, 0, 0.5]}]}]}]})";
+
+TEST_F(UiLayoutTest, ThePressGoesToTheTopmostShownButtonUnderIt) {
+    load(kButtons);
+    auto pressed = [](Vector2 p) {
+        UiLayout layout;
+        layout.build(1920, 1080);
+        const auto hit = layout.hitTest(p);
+        return hit.button ? hit.button->gameObject().name : std::string(hit.blocked ? "blocked" : "view");
+    };
+    // Low spans x 460..860, High 560..960 (drawn later, so on top).
+    EXPECT_EQ(pressed({500, 540}), "Low");
+    EXPECT_EQ(pressed({700, 540}), "High");
+    EXPECT_EQ(pressed({900, 540}), "High");
+    // A button that cannot be pressed still takes the touch: nothing under it gets it.
+    EXPECT_EQ(pressed({1360, 540}), "blocked");
+    byId("locked").GetComponent<Button>()->interactable = true;
+    EXPECT_EQ(pressed({1360, 540}), "Locked");
+    // Around the locked one, the bigger button under it is reached.
+    EXPECT_EQ(pressed({1360, 700}), "Under");
+    // An icon on a button hands the press to its button.
+    EXPECT_EQ(pressed({960, 190}), "IconButton");
+    // A text alone does not catch presses; empty screen is the view's.
+    EXPECT_EQ(pressed({430, 540}), "view");
+    EXPECT_EQ(pressed({100, 100}), "view");
+    // A hidden button is not there; a shown panel over everything swallows every press.
+    byId("high").SetActive(false);
+    EXPECT_EQ(pressed({900, 540}), "view");
+    byId("cover").SetActive(true);
+    EXPECT_EQ(pressed({500, 540}), "blocked");
+    EXPECT_EQ(pressed({100, 100}), "blocked");
+}
+
+TEST_F(UiLayoutTest, PersistentObjectsAreDrawnAfterTheScenesAndSoOnTop) {
+    load(R"({"objects": [
+      {"id": "overlay", "name": "Overlay", "components": [{"type": "UIRect", "sizeDelta": [300, 300]}, {"type": "Button"}]},
+      {"id": "menu", "name": "Menu", "components": [{"type": "UIRect", "sizeDelta": [300, 300]}, {"type": "Button"}]}]})");
+    DontDestroyOnLoad(byId("overlay"));
+    UiLayout layout;
+    layout.build(1920, 1080);
+    ASSERT_EQ(layout.nodes().size(), 2u);
+    EXPECT_EQ(layout.nodes()[0].object->name, "Menu");
+    EXPECT_EQ(layout.nodes()[1].object->name, "Overlay");
+    EXPECT_EQ(layout.hitTest({960, 540}).button->gameObject().name, "Overlay");
+}
+
+}  // namespace
+}  // namespace mewo::platform::render
