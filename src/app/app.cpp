@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <stdexcept>
@@ -7,6 +8,7 @@
 #include "app/script.h"
 #include "platform/core/engine.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/anim/random.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -48,6 +50,10 @@ void App::start() {
         Device::setClock(*when);
     }
     if (options_.locale) Device::setLocale(*options_.locale);
+    // One random stream for the game: the given seed, else (windowed) the clock; headless runs
+    // without --seed use 0 so they repeat exactly.
+    Random::seed(options_.seed.value_or(
+        options_.headless ? 0 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
     if (options_.ads) {
         if (auto why = AdNetwork::get().applyProfile(*options_.ads)) throw std::invalid_argument("--ads: " + *why);
     }

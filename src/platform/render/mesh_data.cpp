@@ -1,5 +1,7 @@
 #include "platform/render/mesh_data.h"
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <numbers>
 
@@ -86,22 +88,24 @@ void disc(MeshData& m, float y, float radius, int segments, float facing) {
 
 }  // namespace
 
-MeshData buildPrimitive(PrimitiveMesh mesh) {
+MeshData buildPrimitive(PrimitiveMesh mesh, int detail) {
     MeshData m;
-    constexpr int kSegments = 32;
+    detail = std::clamp(detail, 0, kDetailLevels - 1);
+    const int kSegments = std::array{32, 16, 8}[static_cast<std::size_t>(detail)];
+    const int kRings = std::array{16, 8, 4}[static_cast<std::size_t>(detail)];
     switch (mesh) {
         case PrimitiveMesh::None: return m;
         case PrimitiveMesh::Box: box(m); break;
         case PrimitiveMesh::Sphere: {
             std::vector<Ring> rings;
-            sphereRings(rings, 0.5f, 0, 0, kPi, 16);
+            sphereRings(rings, 0.5f, 0, 0, kPi, kRings);
             revolve(m, rings, kSegments);
             break;
         }
         case PrimitiveMesh::Capsule: {
             std::vector<Ring> rings;
-            sphereRings(rings, 0.5f, -0.5f, 0, kPi / 2, 8);
-            sphereRings(rings, 0.5f, 0.5f, kPi / 2, kPi, 8);
+            sphereRings(rings, 0.5f, -0.5f, 0, kPi / 2, kRings / 2);
+            sphereRings(rings, 0.5f, 0.5f, kPi / 2, kPi, kRings / 2);
             revolve(m, rings, kSegments);
             break;
         }
@@ -113,16 +117,19 @@ MeshData buildPrimitive(PrimitiveMesh mesh) {
         }
         case PrimitiveMesh::Plane: {
             // Subdivided so per-vertex fog and lighting stay smooth over a large floor.
-            constexpr int n = 10;
+            const int n = std::array{10, 4, 2}[static_cast<std::size_t>(detail)];
             const auto first = static_cast<std::uint32_t>(m.vertices.size());
             for (int z = 0; z <= n; ++z)
                 for (int x = 0; x <= n; ++x)
-                    addVertex(m, {-5.0f + static_cast<float>(x), 0, -5.0f + static_cast<float>(z)}, {0, 1, 0});
+                    addVertex(m, {-5.0f + 10.0f * static_cast<float>(x) / static_cast<float>(n), 0,
+                                  -5.0f + 10.0f * static_cast<float>(z) / static_cast<float>(n)},
+                              {0, 1, 0});
             for (int z = 0; z < n; ++z)
                 for (int x = 0; x < n; ++x) {
                     const auto a = first + static_cast<std::uint32_t>(z * (n + 1) + x);
-                    addTriangle(m, a, a + 1, a + n + 2, {0, 1, 0});
-                    addTriangle(m, a, a + n + 2, a + n + 1, {0, 1, 0});
+                    const auto row = static_cast<std::uint32_t>(n + 1);
+                    addTriangle(m, a, a + 1, a + row + 1, {0, 1, 0});
+                    addTriangle(m, a, a + row + 1, a + row, {0, 1, 0});
                 }
             break;
         }

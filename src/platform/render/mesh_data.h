@@ -23,7 +23,10 @@ struct MeshData {
     Vector3 min{0}, max{0};
 };
 
-// Empty for PrimitiveMesh::None.
-MeshData buildPrimitive(PrimitiveMesh mesh);
+// Levels of detail: curved shapes lose segments for objects that are small on screen.
+inline constexpr int kDetailLevels = 3;
+
+// Empty for PrimitiveMesh::None. `detail` 0 is the finest.
+MeshData buildPrimitive(PrimitiveMesh mesh, int detail = 0);
 
 }  // namespace mewo::platform::render

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -120,7 +121,8 @@ float seedOf(const void* p) {
 struct Renderer::Impl {
     ShaderDialect dialect = ShaderDialect::Desktop330;
     Program lit, depth, mask, outline, sky, particles, lines;
-    std::array<GpuMesh, kMeshCount> meshes;
+    // Every primitive at every level of detail: index kind * kDetailLevels + detail.
+    std::array<GpuMesh, kMeshCount * kDetailLevels> meshes;
     GLuint instanceVbo = 0;
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
@@ -169,7 +171,8 @@ struct Renderer::Impl {
             if (!prog->id) return false;
         }
         gl::GenBuffers(1, &instanceVbo);
-        for (int i = 0; i < kMeshCount; ++i) uploadMesh(static_cast<PrimitiveMesh>(i));
+        for (int i = 0; i < kMeshCount; ++i)
+            for (int d = 0; d < kDetailLevels; ++d) uploadMesh(static_cast<PrimitiveMesh>(i), d);
         gl::GenVertexArrays(1, &emptyVao);
 
         // Particles: one quad's corners, then the per-particle stream.
@@ -204,9 +207,9 @@ struct Renderer::Impl {
         return true;
     }
 
-    void uploadMesh(PrimitiveMesh kind) {
-        GpuMesh& g = meshes[static_cast<std::size_t>(kind)];
-        const MeshData d = buildPrimitive(kind);
+    void uploadMesh(PrimitiveMesh kind, int detail) {
+        GpuMesh& g = meshes[static_cast<std::size_t>(static_cast<int>(kind) * kDetailLevels + detail)];
+        const MeshData d = buildPrimitive(kind, detail);
         if (d.vertices.empty()) return;
         g.centre = (d.min + d.max) * 0.5f;
         for (auto& v : d.vertices) g.radius = std::max(g.radius, glm::length(v.position - g.centre));
@@ -303,7 +306,8 @@ struct Renderer::Impl {
             if (role != PartRole::Other) {
                 const PartPose pp = poseFor(pose.motion, role, pose.normalizedTime, static_cast<float>(seconds));
                 if (!pp.identity()) {
-                    const float hh = mr ? meshes[static_cast<std::size_t>(mr->mesh)].halfHeight : 0.5f;
+                    const float hh =
+                        mr ? meshes[static_cast<std::size_t>(static_cast<int>(mr->mesh) * kDetailLevels)].halfHeight : 0.5f;
                     float end = 0;  // limbs and tails turn about their top end, a head about its neck
                     if (role == PartRole::Head) end = -1;
                     else if (role != PartRole::Root) end = 1;
@@ -323,8 +327,8 @@ struct Renderer::Impl {
         }
         if (mr && mr->mesh != PrimitiveMesh::None) {
             const Material* m = mr->effectiveMaterial();
-            items.push_back({world, m ? m : &defaultMaterial(), &obj, static_cast<int>(mr->mesh), mr->castShadows,
-                             outlineIndex});
+            items.push_back({world, m ? m : &defaultMaterial(), &obj, static_cast<int>(mr->mesh) * kDetailLevels,
+                             mr->castShadows, outlineIndex});
         }
         particlesOf(obj, parts);
         linesOf(obj, strips);
@@ -379,9 +383,11 @@ struct Renderer::Impl {
         strips.clear();
         instances.clear();
 
+        auto T0 = std::chrono::steady_clock::now();
         Engine& e = Engine::get();
         for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
             for (GameObject* r : *roots) collect(*r, glm::mat4(1), {}, -1);
+        auto T1 = std::chrono::steady_clock::now();
         stats.objects = static_cast<int>(items.size());
 
         Camera* cam = Camera::active();
@@ -434,13 +440,16 @@ struct Renderer::Impl {
         const Vector3 skyAmbient = toVec(ambient);
         const Vector3 groundAmbient = skyAmbient * Vector3(0.55f, 0.5f, 0.45f);
 
-        // Visibility and distances.
+        // Visibility, distances, and the level of detail from the size on screen.
+        const float pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
         for (auto& it : items) {
             const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
             const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
             const float r = g.radius * maxScale(it.model);
             it.visible = sphereVisible(planes, c, r);
             it.distance = glm::dot(c - eye, forward);
+            const float onScreen = r / std::max(glm::length(c - eye), 0.01f) * pixelsPerUnit;
+            it.mesh += onScreen > 60 ? 0 : onScreen > 14 ? 1 : 2;
             if (it.visible) ++stats.drawn;
             else ++stats.culled;
         }
@@ -469,6 +478,7 @@ struct Renderer::Impl {
             int mesh;
             const Material* material;
             int first, count;
+            float nearest;
         };
         std::vector<Draw> shadowDraws, opaqueDraws, transparentDraws;
         std::vector<std::pair<int, Draw>> outlineDraws;
@@ -478,10 +488,12 @@ struct Renderer::Impl {
                 const int first = static_cast<int>(instances.size() / kInstanceFloats);
                 appendInstance(it);
                 if (!out.empty() && out.back().mesh == it.mesh && (!byMaterial || out.back().material == it.material) &&
-                    out.back().first + out.back().count == first)
+                    out.back().first + out.back().count == first) {
                     ++out.back().count;
-                else
-                    out.push_back({it.mesh, it.material, first, 1});
+                    out.back().nearest = std::min(out.back().nearest, it.distance);
+                } else {
+                    out.push_back({it.mesh, it.material, first, 1, it.distance});
+                }
             }
         };
         order.clear();
@@ -511,6 +523,8 @@ struct Renderer::Impl {
         });
         emit(opaqueDraws, order, true);
         stats.batches = static_cast<int>(opaqueDraws.size());
+        // Nearest groups first, so what they hide is rejected before it is shaded.
+        std::sort(opaqueDraws.begin(), opaqueDraws.end(), [](const Draw& a, const Draw& b) { return a.nearest < b.nearest; });
         std::sort(transparent.begin(), transparent.end(), [&](int a, int b) {
             return items[static_cast<std::size_t>(a)].distance > items[static_cast<std::size_t>(b)].distance;
         });
@@ -523,6 +537,7 @@ struct Renderer::Impl {
             emit(d, order, false);
             for (auto& x : d) outlineDraws.emplace_back(o, x);
         }
+        auto T2 = std::chrono::steady_clock::now();
         gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
         gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
                        GL_STREAM_DRAW);
@@ -607,6 +622,8 @@ struct Renderer::Impl {
             gl::Disable(GL_BLEND);
         }
 
+        auto T3 = std::chrono::steady_clock::now();
+        if (std::getenv("MEWO_PROFILE")) fprintf(stderr, "collect %.1f prep %.1f draw %.1f\n", std::chrono::duration<float, std::milli>(T1 - T0).count(), std::chrono::duration<float, std::milli>(T2 - T1).count(), std::chrono::duration<float, std::milli>(T3 - T2).count());
         drawParticles(viewProj, look);
         drawLines(viewProj, eye);
         drawOutlines(outlineDraws, viewProj, width, height);

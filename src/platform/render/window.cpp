@@ -78,9 +78,12 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     std::unique_ptr<GameWindow> w(new GameWindow());
     w->options_ = options;
 
+    // Multisampled edges, unless MEWO_MSAA says otherwise; a software rasteriser pays for every
+    // sample, so there the window is made again without them.
     const char* msaaEnv = std::getenv("MEWO_MSAA");
-    const int wantSamples = msaaEnv ? std::max(0, std::atoi(msaaEnv)) : 4;
-    for (int samples : {wantSamples, 0}) {
+    int samples = msaaEnv && *msaaEnv ? std::max(0, std::atoi(msaaEnv)) : 4;
+    std::string gpu;
+    for (int attempt = 0; attempt < 3; ++attempt) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -94,23 +97,31 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       options.width, options.height, flags);
         if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
-        if (w->context_) break;
+        bool again = !w->context_ && samples > 0;
+        if (w->context_) {
+            SDL_GL_MakeCurrent(w->window_, w->context_);
+            std::string missing;
+            if (!gl::load(&missing)) return fail("the OpenGL driver lacks " + missing);
+            gpu = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+            const bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
+            again = software && samples > 0 && !(msaaEnv && *msaaEnv);
+            if (!again) break;
+            SDL_GL_DeleteContext(w->context_);
+            w->context_ = nullptr;
+        }
         if (w->window_) SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
-        if (samples == 0) break;
+        if (!again) break;
+        samples = 0;
     }
     if (!w->context_) return fail(std::string("no OpenGL 3.3 context: ") + SDL_GetError());
     w->fullscreen_ = options.fullscreen;
-    SDL_GL_MakeCurrent(w->window_, w->context_);
     if (options.vsync && SDL_GL_SetSwapInterval(-1) != 0) SDL_GL_SetSwapInterval(1);
     if (!options.vsync) SDL_GL_SetSwapInterval(0);
 
-    std::string missing;
-    if (!gl::load(&missing)) return fail("the OpenGL driver lacks " + missing);
     const std::string version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
-    const std::string gpu = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
     Log::info(fmt::format("[render] OpenGL {} on {}", version, gpu));
-    // A software rasteriser spends most of a frame on the shadow map: a smaller one keeps it playable.
+    // A software rasteriser spends much of a frame on the shadow map: a smaller one keeps it playable.
     if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos)
         w->renderer_->shadowMapSize = 1024;
     std::string why;
@@ -534,7 +545,6 @@ void GameWindow::draw(double dt) {
     pixelSize(&w, &h);
     if (w <= 0 || h <= 0) return;
     renderer_->render(w, h, Time::time());
-    auto t1 = std::chrono::steady_clock::now();
     painter_.beginFrame(w, h, static_cast<float>(dt));
     layout_.build(static_cast<float>(w), static_cast<float>(h));
     if (captured_) {
@@ -563,10 +573,7 @@ void GameWindow::draw(double dt) {
         shotDone_ = nullptr;
         if (done) done(ok, why);
     }
-    auto t2 = std::chrono::steady_clock::now();
     SDL_GL_SwapWindow(window_);
-    auto t3 = std::chrono::steady_clock::now();
-    if (std::getenv("MEWO_PROFILE")) fprintf(stderr, "scene %.1f ui %.1f swap %.1f\n", std::chrono::duration<float, std::milli>(t1 - start).count(), std::chrono::duration<float, std::milli>(t2 - t1).count(), std::chrono::duration<float, std::milli>(t3 - t2).count());
     drawTimes_.push_back(
         std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
 }

@@ -1,0 +1,129 @@
+// Script commands and fields that need the world: an animator's parameters, putting the player
+// somewhere, turning the view.
+#include <cmath>
+
+#include "app/script.h"
+#include "platform/anim/animator.h"
+#include "platform/physics/physics.h"
+#include "platform/render/components.h"
+
+namespace mewo::app {
+namespace {
+
+using namespace mewo::platform;
+
+// The centre of what a player sees of an object: its colliders' bounds, else its position.
+Vector3 centreOf(GameObject& o) {
+    Vector3 lo, hi;
+    bool any = false;
+    for (Collider* c : o.GetComponentsInChildren<Collider>()) {
+        Vector3 a, b;
+        if (!c->worldBounds(a, b)) continue;
+        lo = any ? glm::min(lo, a) : a;
+        hi = any ? glm::max(hi, b) : b;
+        any = true;
+    }
+    return any ? (lo + hi) * 0.5f : o.transform().position();
+}
+
+// The object that moves when the player moves: the one tagged "Player".
+GameObject* player() { return FindWithTag("Player"); }
+
+// Turns `view` (a camera, or the player's body for yaw) toward `target`.
+void face(Transform& body, Transform* camera, const Vector3& target) {
+    Vector3 flat = target - body.position();
+    flat.y = 0;
+    if (glm::length(flat) > 1e-4f) body.setRotation(lookRotation(glm::normalize(flat)));
+    if (camera && camera != &body) {
+        const Vector3 d = target - camera->position();
+        if (glm::length(d) > 1e-4f) camera->setRotation(lookRotation(glm::normalize(d)));
+    }
+}
+
+std::optional<Vector3> parsePoint(const ScriptLine& l) {
+    if (l.args.size() != 3) return std::nullopt;
+    Vector3 p;
+    for (int i = 0; i < 3; ++i) {
+        try {
+            std::size_t used = 0;
+            p[i] = std::stof(l.args[static_cast<std::size_t>(i)], &used);
+            if (used != l.args[static_cast<std::size_t>(i)].size()) return std::nullopt;
+        } catch (...) {
+            return std::nullopt;
+        }
+    }
+    return p;
+}
+
+const bool registered = [] {
+    addFieldExtension([](Component& c, const std::string& name) -> std::optional<FieldValue> {
+        auto* a = dynamic_cast<Animator*>(&c);
+        FieldValue v;
+        if (a && a->parameterValue(name, v)) return v;
+        return std::nullopt;
+    });
+
+    addScriptCommand({"teleport",
+                      [](const ScriptLine& l) -> std::optional<std::string> {
+                          if (l.args.size() == 1 || parsePoint(l)) return std::nullopt;
+                          return "usage: teleport SELECTOR | X Y Z";
+                      },
+                      [](ScriptPlayer& p, const ScriptLine& l) {
+                          GameObject* me = player();
+                          if (!me) return p.fail(l, "there is no player (an object tagged Player)");
+                          Transform& body = me->transform();
+                          Vector3 spot;
+                          std::optional<Vector3> look;
+                          if (auto point = parsePoint(l)) {
+                              spot = *point;
+                          } else {
+                              std::string why;
+                              GameObject* o = p.select(l.args[0], &why);
+                              if (!o) return p.fail(l, why);
+                              const Vector3 c = centreOf(*o);
+                              Vector3 away = body.position() - c;
+                              away.y = 0;
+                              if (glm::length(away) < 1e-3f) away = -o->transform().forward();
+                              away.y = 0;
+                              if (glm::length(away) < 1e-3f) away = Vector3(0, 0, -1);
+                              spot = c + glm::normalize(away) * 1.5f;
+                              look = c;
+                          }
+                          // Onto the floor below the spot (ignoring the player itself).
+                          RaycastHit hit;
+                          const Vector3 from = spot + Vector3(0, 2, 0);
+                          const int mask = Physics::DefaultRaycastLayers & ~(1 << me->layer);
+                          if (Physics::Raycast(from, Vector3(0, -1, 0), 50, mask, hit)) spot.y = hit.point.y;
+                          body.setPosition(spot);
+                          if (auto* rb = me->GetComponent<Rigidbody>()) rb->setVelocity(Vector3(0));
+                          if (look) {
+                              Camera* cam = Camera::active();
+                              face(body, cam ? &cam->transform() : nullptr, *look);
+                          }
+                          return true;
+                      }});
+
+    addScriptCommand({"look-at",
+                      [](const ScriptLine& l) -> std::optional<std::string> {
+                          if (l.args.size() != 1) return "usage: look-at SELECTOR";
+                          return std::nullopt;
+                      },
+                      [](ScriptPlayer& p, const ScriptLine& l) {
+                          std::string why;
+                          GameObject* o = p.select(l.args[0], &why);
+                          if (!o) return p.fail(l, why);
+                          Camera* cam = Camera::active();
+                          GameObject* me = player();
+                          if (!cam && !me) return p.fail(l, "there is no camera or player to turn");
+                          const Vector3 target = centreOf(*o);
+                          if (me)
+                              face(me->transform(), cam ? &cam->transform() : nullptr, target);
+                          else
+                              face(cam->transform(), &cam->transform(), target);
+                          return true;
+                      }});
+    return true;
+}();
+
+}  // namespace
+}  // namespace mewo::app
