@@ -1,5 +1,7 @@
 #include "app/windowed.h"
 
+#include <sys/resource.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -7,7 +9,6 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
-#include <sys/resource.h>
 
 #include "app/script.h"
 #include "platform/core/engine.h"
@@ -26,37 +27,38 @@ render::GameWindow* scriptWindow = nullptr;
 
 // `screenshot FILE`: a PNG of the window as it is now; headless runs have no picture to take.
 const bool screenshotCommand = [] {
-    addScriptCommand(
-        {"screenshot",
-         [](const ScriptLine& l) -> std::optional<std::string> {
-             if (l.rest.empty()) return "usage: screenshot FILE";
-             return std::nullopt;
-         },
-         [](ScriptPlayer& p, const ScriptLine& l) {
-             std::string file = l.rest;
-             if (file.size() >= 2 && file.front() == '"' && file.back() == '"') file = file.substr(1, file.size() - 2);
-             if (!scriptWindow) {
-                 p.say("screenshot " + file + " skipped: no window");
-                 return true;
-             }
-             bool ok = false;
-             std::string why;
-             scriptWindow->requestScreenshot(file, [&](bool done, const std::string& error) {
-                 ok = done;
-                 why = error;
-             });
-             scriptWindow->draw(1.0 / 60);
-             if (!ok) return p.fail(l, "cannot write the screenshot " + file + ": " + why);
-             p.say("screenshot " + file);
-             return true;
-         }});
+    addScriptCommand({"screenshot",
+                      [](const ScriptLine& l) -> std::optional<std::string> {
+                          if (l.rest.empty()) return "usage: screenshot FILE";
+                          return std::nullopt;
+                      },
+                      [](ScriptPlayer& p, const ScriptLine& l) {
+                          std::string file = l.rest;
+                          if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
+                              file = file.substr(1, file.size() - 2);
+                          if (!scriptWindow) {
+                              p.say("screenshot " + file + " skipped: no window");
+                              return true;
+                          }
+                          bool ok = false;
+                          std::string why;
+                          scriptWindow->requestScreenshot(file, [&](bool done, const std::string& error) {
+                              ok = done;
+                              why = error;
+                          });
+                          scriptWindow->draw(1.0 / 60);
+                          if (!ok) return p.fail(l, "cannot write the screenshot " + file + ": " + why);
+                          p.say("screenshot " + file);
+                          return true;
+                      }});
     return true;
 }();
 
 std::string percentile(std::vector<float> v, double q) {
     if (v.empty()) return "-";
     std::sort(v.begin(), v.end());
-    const auto i = static_cast<std::size_t>(std::clamp(q * static_cast<double>(v.size() - 1), 0.0, static_cast<double>(v.size() - 1)));
+    const auto i = static_cast<std::size_t>(
+        std::clamp(q * static_cast<double>(v.size() - 1), 0.0, static_cast<double>(v.size() - 1)));
     return fmt::format("{:.2f}", v[i]);
 }
 
@@ -90,7 +92,8 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
     Options o = optionsIn;
     const bool scripted = o.scriptFile.has_value() || o.demo;
     if (w.record && scripted) {
-        std::fprintf(stderr, "mewo: --record writes down a played session; it does not go with --script or --demo\n");
+        std::fprintf(stderr,
+                     "mewo: --record writes down a played session; it does not go with --script or --demo\n");
         return 2;
     }
     if (w.screenshotAfter && !w.screenshot) {
@@ -110,7 +113,8 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
     std::string error;
     auto window = render::GameWindow::open(wo, &error);
     if (!window) {
-        std::fprintf(stderr, "mewo: cannot open the game window (%s); run with --headless to play without one\n",
+        std::fprintf(stderr,
+                     "mewo: cannot open the game window (%s); run with --headless to play without one\n",
                      error.c_str());
         return 1;
     }
@@ -226,9 +230,10 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
     if (recorder) {
         std::vector<std::string> header = {
             "Recorded by mewo --record: a played session, frame by frame at the fixed step.",
-            fmt::format("Replay: mewo --headless --dt {} --seed {} --script {} on a copy of the data dir as it was "
-                        "when the recording started.",
-                        o.dt, *o.seed, *w.record),
+            fmt::format(
+                "Replay: mewo --headless --dt {} --seed {} --script {} on a copy of the data dir as it was "
+                "when the recording started.",
+                o.dt, *o.seed, *w.record),
         };
         if (o.clock) header.push_back("The recording started with --clock \"" + *o.clock + "\".");
         std::ofstream out(*w.record);
@@ -243,8 +248,9 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
     const auto& times = window->drawTimes();
     rusage usage{};
     getrusage(RUSAGE_SELF, &usage);
-    Log::info(fmt::format("[render] {} frames drawn, draw time median {} ms, 99th percentile {} ms, peak memory {} MiB",
-                          times.size(), percentile(times, 0.5), percentile(times, 0.99), usage.ru_maxrss / 1024));
+    Log::info(fmt::format(
+        "[render] {} frames drawn, draw time median {} ms, 99th percentile {} ms, peak memory {} MiB",
+        times.size(), percentile(times, 0.5), percentile(times, 0.99), usage.ru_maxrss / 1024));
     window->detachGame();
     game.shutdown();
     window.reset();

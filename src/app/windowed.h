@@ -10,9 +10,9 @@
 namespace mewo::app {
 
 struct WindowedOptions {
-    std::optional<std::string> screenshot;       // write a PNG of the window here...
-    std::optional<double> screenshotAfter;       // ...once this many seconds have run (default 1), then quit
-    std::optional<std::string> record;           // write the session as a headless script here
+    std::optional<std::string> screenshot;  // write a PNG of the window here...
+    std::optional<double> screenshotAfter;  // ...once this many seconds have run (default 1), then quit
+    std::optional<std::string> record;      // write the session as a headless script here
     bool fullscreen = false;
     int width = 1280;
     int height = 720;

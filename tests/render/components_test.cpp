@@ -1,12 +1,12 @@
 // What scenes hand the renderer: materials from assets/materials.json, mesh renderers and the way
 // a model's parts take its materials, cameras and the light.
+#include "platform/render/components.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <fstream>
-
-#include "platform/render/components.h"
 
 namespace mewo::platform {
 namespace {
@@ -33,9 +33,9 @@ struct RenderDataTest : ::testing::Test {
 
 TEST_F(RenderDataTest, MaterialsFileHasTheLooksScenesName) {
     for (const char* name :
-         {"CatOrange", "CatBlack", "CatWhite", "CatTabby", "CatCalico", "VaroBlue", "VaroFloral", "VaroRed", "Skin",
-          "WoodFloor", "Tiles", "Wallpaper", "Fabric", "Metal", "Glass", "Plastic", "Grass", "CarPaintRed",
-          "PuddleYellow", "PoopBrown", "MoneyGreen"})
+         {"CatOrange", "CatBlack", "CatWhite",  "CatTabby",    "CatCalico",    "VaroBlue",  "VaroFloral",
+          "VaroRed",   "Skin",     "WoodFloor", "Tiles",       "Wallpaper",    "Fabric",    "Metal",
+          "Glass",     "Plastic",  "Grass",     "CarPaintRed", "PuddleYellow", "PoopBrown", "MoneyGreen"})
         EXPECT_TRUE(Assets::find<Material>(name)) << name;
     auto glass = Assets::find<Material>("Glass");
     EXPECT_TRUE(glass->transparent());
@@ -46,13 +46,15 @@ TEST_F(RenderDataTest, MaterialsFileHasTheLooksScenesName) {
 
 // Two looks tell apart when their patterns differ or their main colours are clearly apart.
 bool lookDiffers(const Material& a, const Material& b) {
-    const float d = std::abs(a.color.r - b.color.r) + std::abs(a.color.g - b.color.g) + std::abs(a.color.b - b.color.b);
+    const float d =
+        std::abs(a.color.r - b.color.r) + std::abs(a.color.g - b.color.g) + std::abs(a.color.b - b.color.b);
     return a.pattern != b.pattern || d > 0.3f;
 }
 
 TEST_F(RenderDataTest, CatFursAndVaroLooksLookDifferentFromEachOther) {
-    for (const auto& group : {std::vector<std::string>{"CatOrange", "CatBlack", "CatWhite", "CatTabby", "CatCalico"},
-                              std::vector<std::string>{"VaroBlue", "VaroFloral", "VaroRed"}})
+    for (const auto& group :
+         {std::vector<std::string>{"CatOrange", "CatBlack", "CatWhite", "CatTabby", "CatCalico"},
+          std::vector<std::string>{"VaroBlue", "VaroFloral", "VaroRed"}})
         for (std::size_t i = 0; i < group.size(); ++i)
             for (std::size_t j = i + 1; j < group.size(); ++j)
                 EXPECT_TRUE(lookDiffers(*Assets::find<Material>(group[i]), *Assets::find<Material>(group[j])))
@@ -87,10 +89,11 @@ TEST_F(RenderDataTest, MaterialEntriesAreCheckedFieldByField) {
         }
     }
     std::string error;
-    auto m = Material::fromJson("Fur", Json::parse(R"({"color": [1, 0.5, 0], "pattern": "calico", "color2": [0, 0, 0],
+    auto m = Material::fromJson(
+        "Fur", Json::parse(R"({"color": [1, 0.5, 0], "pattern": "calico", "color2": [0, 0, 0],
                                                        "color3": [0.5, 0.5, 0.5], "scale": 6, "emission": [0.1, 0, 0],
                                                        "shininess": 0.4})"),
-                                &error);
+        &error);
     ASSERT_TRUE(m) << error;
     EXPECT_EQ(m->pattern, Pattern::Calico);
     EXPECT_EQ(m->color3, (Color{0.5f, 0.5f, 0.5f, 1}));
@@ -102,7 +105,8 @@ TEST_F(RenderDataTest, ABadMaterialsFileNamesTheFileTheMaterialAndTheField) {
     const auto file = std::filesystem::temp_directory_path() / "mewo_bad_materials.json";
     {
         std::ofstream out(file);
-        out << "// comment lines are allowed\n{\"Good\": {\"color\": [1, 1, 1]}, \"Bad\": {\"pattern\": \"zigzag\", "
+        out << "// comment lines are allowed\n{\"Good\": {\"color\": [1, 1, 1]}, \"Bad\": {\"pattern\": "
+               "\"zigzag\", "
                "\"color2\": [0, 0, 0]}}";
     }
     try {
@@ -134,10 +138,11 @@ TEST_F(RenderDataTest, SceneDataSetsMeshAndMaterialAndRejectsUnknownOnes) {
         const char* component;
         const char* error;
     };
-    for (const Case& c : {Case{R"({"type": "MeshRenderer", "mesh": "teapot"})", "unknown mesh \"teapot\""},
-                          Case{R"({"type": "MeshRenderer", "material": "@NoSuchLook"})", "unknown asset @NoSuchLook"},
-                          Case{R"({"type": "MeshRenderer", "material": "CatOrange"})", "expected an asset"},
-                          Case{R"({"type": "MeshRenderer", "mesh": 3})", "expected a mesh name"}}) {
+    for (const Case& c :
+         {Case{R"({"type": "MeshRenderer", "mesh": "teapot"})", "unknown mesh \"teapot\""},
+          Case{R"({"type": "MeshRenderer", "material": "@NoSuchLook"})", "unknown asset @NoSuchLook"},
+          Case{R"({"type": "MeshRenderer", "material": "CatOrange"})", "expected an asset"},
+          Case{R"({"type": "MeshRenderer", "mesh": 3})", "expected a mesh name"}}) {
         Engine::reset();
         try {
             load(std::string(R"({"objects": [{"name": "X", "components": [)") + c.component + "]}]}");
@@ -223,8 +228,9 @@ TEST_F(RenderDataTest, CameraProjectsTheEnginesFrameOntoTheScreen) {
         bool front;
     };
     // The camera looks along +z: +x is right, +y up.
-    for (const Case& c : {Case{{1, 2, 8}, 0, 0, true}, Case{{3, 2, 8}, 1, 0, true}, Case{{-1, 2, 8}, -1, 0, true},
-                          Case{{1, 4, 8}, 0, 1, true}, Case{{1, 0, 8}, 0, -1, true}, Case{{1, 2, -5}, 0, 0, false}}) {
+    for (const Case& c :
+         {Case{{1, 2, 8}, 0, 0, true}, Case{{3, 2, 8}, 1, 0, true}, Case{{-1, 2, 8}, -1, 0, true},
+          Case{{1, 4, 8}, 0, 1, true}, Case{{1, 0, 8}, 0, -1, true}, Case{{1, 2, -5}, 0, 0, false}}) {
         bool front = false;
         const Vector3 v = cam.worldToViewport(c.world, 16.0f / 9, &front);
         EXPECT_EQ(front, c.front);

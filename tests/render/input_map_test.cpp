@@ -1,9 +1,10 @@
 // The names the window gives keys, mouse buttons and gamepad buttons are the ones KeyShortcut knows.
+#include "platform/render/input_map.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 
-#include "platform/render/input_map.h"
 #include "platform/ui/ui.h"
 
 namespace mewo::platform::render {
@@ -14,9 +15,9 @@ bool known(const std::vector<std::string>& names, const std::string& n) {
 }
 
 TEST(InputMap, EveryKeyNameIsAShortcutName) {
-    std::vector<SDL_Keycode> keys = {SDLK_SPACE, SDLK_ESCAPE, SDLK_RETURN, SDLK_KP_ENTER, SDLK_TAB, SDLK_BACKSPACE,
-                                     SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL, SDLK_RCTRL, SDLK_LALT, SDLK_UP, SDLK_DOWN,
-                                     SDLK_LEFT, SDLK_RIGHT};
+    std::vector<SDL_Keycode> keys = {SDLK_SPACE,     SDLK_ESCAPE, SDLK_RETURN, SDLK_KP_ENTER, SDLK_TAB,
+                                     SDLK_BACKSPACE, SDLK_LSHIFT, SDLK_RSHIFT, SDLK_LCTRL,    SDLK_RCTRL,
+                                     SDLK_LALT,      SDLK_UP,     SDLK_DOWN,   SDLK_LEFT,     SDLK_RIGHT};
     for (SDL_Keycode k = SDLK_a; k <= SDLK_z; ++k) keys.push_back(k);
     for (SDL_Keycode k = SDLK_0; k <= SDLK_9; ++k) keys.push_back(k);
     for (SDL_Keycode k = SDLK_F1; k <= SDLK_F11; ++k) keys.push_back(k);

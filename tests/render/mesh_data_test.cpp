@@ -1,7 +1,7 @@
 // The primitive meshes drawn: their sizes (the physics shapes' sizes), outward faces, normals.
-#include <gtest/gtest.h>
-
 #include "platform/render/mesh_data.h"
+
+#include <gtest/gtest.h>
 #if MEWO_HAVE_PHYSICS
 #include "platform/physics/primitives.h"
 #endif
@@ -34,7 +34,8 @@ TEST(MeshData, PrimitivesHaveTheirSizesAndFaceOutward) {
         }
         const Vector3 facing = c.mesh == PrimitiveMesh::Plane ? Vector3(0, 1, 0) : Vector3(0, 0, -1);
         for (std::size_t t = 0; t < m.indices.size(); t += 3) {
-            for (int k = 0; k < 3; ++k) ASSERT_LT(m.indices[t + static_cast<std::size_t>(k)], m.vertices.size()) << name;
+            for (int k = 0; k < 3; ++k)
+                ASSERT_LT(m.indices[t + static_cast<std::size_t>(k)], m.vertices.size()) << name;
             const Vertex& a = m.vertices[m.indices[t]];
             const Vertex& b = m.vertices[m.indices[t + 1]];
             const Vertex& d = m.vertices[m.indices[t + 2]];

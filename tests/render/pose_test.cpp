@@ -1,8 +1,8 @@
 // Procedural poses: which motion a state name means, which part an object name is, and how the
 // parts move.
-#include <gtest/gtest.h>
-
 #include "platform/render/pose.h"
+
+#include <gtest/gtest.h>
 
 namespace mewo::platform::render {
 namespace {
@@ -17,11 +17,12 @@ TEST(Pose, StateNamesPickTheirMotion) {
         const char* state;
         Motion motion;
     };
-    for (const Case& c : {Case{"Idle", Motion::Idle}, Case{"Walking", Motion::Walk}, Case{"walk", Motion::Walk},
-                          Case{"Patrol", Motion::Walk}, Case{"Run", Motion::Run}, Case{"Chase", Motion::Run},
-                          Case{"Varo_Attack", Motion::Attack}, Case{"isAttack", Motion::Attack},
-                          Case{"Swat", Motion::Attack}, Case{"hurt", Motion::Hurt}, Case{"Damage", Motion::Hurt},
-                          Case{"PawSwipe", Motion::Swipe}, Case{"Sitting", Motion::Idle}, Case{"", Motion::Idle}})
+    for (const Case& c :
+         {Case{"Idle", Motion::Idle}, Case{"Walking", Motion::Walk}, Case{"walk", Motion::Walk},
+          Case{"Patrol", Motion::Walk}, Case{"Run", Motion::Run}, Case{"Chase", Motion::Run},
+          Case{"Varo_Attack", Motion::Attack}, Case{"isAttack", Motion::Attack}, Case{"Swat", Motion::Attack},
+          Case{"hurt", Motion::Hurt}, Case{"Damage", Motion::Hurt}, Case{"PawSwipe", Motion::Swipe},
+          Case{"Sitting", Motion::Idle}, Case{"", Motion::Idle}})
         EXPECT_EQ(motionForState(c.state), c.motion) << c.state;
 }
 
@@ -30,13 +31,13 @@ TEST(Pose, ObjectNamesPickTheirPart) {
         const char* name;
         PartRole role;
     };
-    for (const Case& c : {Case{"Head", PartRole::Head}, Case{"head_mesh", PartRole::Head},
-                          Case{"LeftArm", PartRole::LeftArm}, Case{"ArmL", PartRole::LeftArm},
-                          Case{"Arm_L", PartRole::LeftArm}, Case{"RightArm", PartRole::RightArm},
-                          Case{"ArmR", PartRole::RightArm}, Case{"arm_r", PartRole::RightArm},
-                          Case{"HandRight", PartRole::RightArm}, Case{"LegLeft", PartRole::LeftLeg},
-                          Case{"Leg_R", PartRole::RightLeg}, Case{"Tail", PartRole::Tail},
-                          Case{"Body", PartRole::Other}, Case{"Vase", PartRole::Other}})
+    for (const Case& c :
+         {Case{"Head", PartRole::Head}, Case{"head_mesh", PartRole::Head}, Case{"LeftArm", PartRole::LeftArm},
+          Case{"ArmL", PartRole::LeftArm}, Case{"Arm_L", PartRole::LeftArm},
+          Case{"RightArm", PartRole::RightArm}, Case{"ArmR", PartRole::RightArm},
+          Case{"arm_r", PartRole::RightArm}, Case{"HandRight", PartRole::RightArm},
+          Case{"LegLeft", PartRole::LeftLeg}, Case{"Leg_R", PartRole::RightLeg}, Case{"Tail", PartRole::Tail},
+          Case{"Body", PartRole::Other}, Case{"Vase", PartRole::Other}})
         EXPECT_EQ(roleForName(c.name), c.role) << c.name;
 }
 

@@ -1,4 +1,6 @@
 // Recorded sessions: the script text, and a replay that holds the same actions in the same frames.
+#include "platform/render/recorder.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -6,8 +8,6 @@
 #include <map>
 #include <set>
 #include <sstream>
-
-#include "platform/render/recorder.h"
 
 namespace mewo::platform::render {
 namespace {
@@ -96,7 +96,9 @@ TEST(Recorder, AReplayHoldsEachActionInExactlyTheRecordedFrames) {
         }
         const auto seen = replay(r.script({}), dt, frames);
         ASSERT_EQ(seen.size(), live.size());
-        for (long f = 0; f < frames; ++f) EXPECT_EQ(seen[static_cast<std::size_t>(f)], live[static_cast<std::size_t>(f)]) << "dt " << dt << " frame " << f;
+        for (long f = 0; f < frames; ++f)
+            EXPECT_EQ(seen[static_cast<std::size_t>(f)], live[static_cast<std::size_t>(f)])
+                << "dt " << dt << " frame " << f;
     }
 }
 

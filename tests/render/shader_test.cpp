@@ -1,10 +1,9 @@
 // Every shader builds as GLSL 3.30 core and as GLSL ES 3.00 (the phone build's dialect), checked
 // by the reference compiler when it is installed (Debian's glslang-tools).
 #include <gtest/gtest.h>
-
-#include <cstdio>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,9 +23,11 @@ TEST(Shaders, EveryProgramCompilesInBothDialects) {
     for (const ShaderSource& s : shaderSources())
         for (ShaderDialect d : {ShaderDialect::Desktop330, ShaderDialect::Es300})
             for (auto [stage, text] : {std::pair{".vert", s.vertex}, std::pair{".frag", s.fragment}}) {
-                const auto file = dir / (std::string(s.name) + (d == ShaderDialect::Es300 ? "_es" : "_gl") + stage);
+                const auto file =
+                    dir / (std::string(s.name) + (d == ShaderDialect::Es300 ? "_es" : "_gl") + stage);
                 std::ofstream(file) << shaderHeader(d) << text;
-                const std::string cmd = std::string(MEWO_GLSLANG) + " " + file.string() + " > " + file.string() + ".log 2>&1";
+                const std::string cmd =
+                    std::string(MEWO_GLSLANG) + " " + file.string() + " > " + file.string() + ".log 2>&1";
                 const int rc = std::system(cmd.c_str());
                 std::ifstream log(file.string() + ".log");
                 const std::string out((std::istreambuf_iterator<char>(log)), {});

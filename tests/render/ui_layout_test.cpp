@@ -1,7 +1,7 @@
 // Where UI objects land on the window, and which button a click or touch reaches.
-#include <gtest/gtest.h>
-
 #include "platform/render/ui_layout.h"
+
+#include <gtest/gtest.h>
 
 namespace mewo::platform::render {
 namespace {
@@ -36,7 +36,8 @@ TEST_F(UiLayoutTest, RectsFollowAnchorsPivotPositionAndSizeScaledToTheWindow) {
         // Stretched over the whole screen.
         {R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0])", 1280, 720, 0, 0, 1280, 720},
         // Stretched with a margin of 20 on each side.
-        {R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -40])", 1920, 1080, 20, 20, 1900, 1060},
+        {R"("anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [-40, -40])", 1920, 1080, 20, 20, 1900,
+         1060},
         // Hung from the top centre, 160 down (reference pixels are y up).
         {R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -160], "sizeDelta": [1400, 120])",
          1920, 1080, 260, 100, 1660, 220},
@@ -44,12 +45,13 @@ TEST_F(UiLayoutTest, RectsFollowAnchorsPivotPositionAndSizeScaledToTheWindow) {
         {R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [30, 40], "sizeDelta": [200, 100])",
          1920, 1080, 30, 940, 230, 1040},
         // A wider window keeps the height's proportions: the scale is the mean of both ratios.
-        {R"("sizeDelta": [100, 100])", 2560, 1080, 1280 - 50 * 1.1547005f, 540 - 50 * 1.1547005f, 1280 + 50 * 1.1547005f,
-         540 + 50 * 1.1547005f},
+        {R"("sizeDelta": [100, 100])", 2560, 1080, 1280 - 50 * 1.1547005f, 540 - 50 * 1.1547005f,
+         1280 + 50 * 1.1547005f, 540 + 50 * 1.1547005f},
     };
     for (const Case& c : cases) {
         Engine::reset();
-        load(std::string(R"({"objects": [{"id": "r", "name": "R", "components": [{"type": "UIRect", )") + c.rect + "}]}]}");
+        load(std::string(R"({"objects": [{"id": "r", "name": "R", "components": [{"type": "UIRect", )") +
+             c.rect + "}]}]}");
         UiLayout layout;
         layout.build(c.w, c.h);
         ASSERT_EQ(layout.nodes().size(), 1u) << c.rect;

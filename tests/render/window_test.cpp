@@ -2,6 +2,8 @@
 // a furnished fixture room, a script's shots), presses pushed through SDL into an open window
 // (the topmost button, key shortcuts, slider drags, all written down by the recorder), and a
 // recorded session that replays headless to the same log.
+#include "platform/render/window.h"
+
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -11,7 +13,6 @@
 
 #include "app/app.h"
 #include "platform/render/components.h"
-#include "platform/render/window.h"
 #include "platform/store/store.h"
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -26,7 +27,7 @@ namespace mewo::platform {
 
 // Records what buttons in the fixtures call.
 class ClickProbe : public Behaviour {
-public:
+  public:
     static std::vector<std::string>& hits() {
         static std::vector<std::string> h;
         return h;
@@ -60,7 +61,8 @@ struct Png {
     }
     int distinctColours() const {
         std::set<int> c;
-        for (std::size_t i = 0; i + 2 < px.size(); i += 3) c.insert((px[i] >> 2) << 12 | (px[i + 1] >> 2) << 6 | (px[i + 2] >> 2));
+        for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+            c.insert((px[i] >> 2) << 12 | (px[i + 1] >> 2) << 6 | (px[i + 2] >> 2));
         return static_cast<int>(c.size());
     }
 };
@@ -75,7 +77,9 @@ Png readPng(const std::filesystem::path& file) {
     return p;
 }
 
-bool green(int r, int g, int b) { return g > r + 60 && g > b + 60; }
+bool green(int r, int g, int b) {
+    return g > r + 60 && g > b + 60;
+}
 
 struct WindowTest : ::testing::Test {
     std::filesystem::path dir;
@@ -87,8 +91,8 @@ struct WindowTest : ::testing::Test {
         Engine::reset();
         loadMaterials(kSource / "assets" / "materials.json");
         dir = std::filesystem::temp_directory_path() /
-              ("mewo_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
-               std::to_string(::getpid()));
+              ("mewo_window_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+               "_" + std::to_string(::getpid()));
         std::filesystem::remove_all(dir);
         std::filesystem::create_directories(dir / "data");
     }
@@ -100,8 +104,8 @@ struct WindowTest : ::testing::Test {
     // Runs the game's executable; its output goes to `out`.
     int mewo(const std::string& args, std::string* out, const std::string& env = "") {
         const auto log = dir / "mewo.log";
-        const std::string cmd = env + " " + MEWO_EXE + " --data-dir " + (dir / "data").string() + " " + args + " > " +
-                                log.string() + " 2>&1";
+        const std::string cmd = env + " " + MEWO_EXE + " --data-dir " + (dir / "data").string() + " " + args +
+                                " > " + log.string() + " 2>&1";
         const int rc = std::system(cmd.c_str());
         std::ifstream in(log);
         *out = std::string((std::istreambuf_iterator<char>(in)), {});
@@ -114,7 +118,8 @@ struct WindowTest : ::testing::Test {
     std::filesystem::path assetsWith(const std::filesystem::path& scene) {
         const auto a = dir / "assets";
         std::filesystem::copy(kSource / "assets", a, std::filesystem::copy_options::recursive);
-        std::filesystem::copy_file(scene, a / "scenes" / "scene0.json", std::filesystem::copy_options::overwrite_existing);
+        std::filesystem::copy_file(scene, a / "scenes" / "scene0.json",
+                                   std::filesystem::copy_options::overwrite_existing);
         return a;
     }
     std::unique_ptr<GameWindow> openWindow(std::string* why) {
@@ -142,16 +147,18 @@ TEST_F(WindowTest, TheGateIsDrawnWithItsTitleTextAndAcceptButton) {
     // The Accept button (520 x 130 reference pixels, 380 below the centre) is green; the title
     // above is warm yellow; the panel between is dark.
     EXPECT_GT(p.count(500, 585, 780, 640, green), 8000);
-    EXPECT_GT(p.count(420, 80, 860, 130, [](int r, int g, int b) { return r > 200 && g > 170 && b < 160; }), 500);
-    EXPECT_GT(p.count(0, 400, 300, 700, [](int r, int g, int b) { return r < 60 && g < 60 && b < 70; }), 80000);
+    EXPECT_GT(p.count(420, 80, 860, 130, [](int r, int g, int b) { return r > 200 && g > 170 && b < 160; }),
+              500);
+    EXPECT_GT(p.count(0, 400, 300, 700, [](int r, int g, int b) { return r < 60 && g < 60 && b < 70; }),
+              80000);
 }
 
 TEST_F(WindowTest, AFurnishedRoomShowsSkyFloorFursAndPuddles) {
     const auto assets = assetsWith(kSource / "tests" / "render" / "fixtures" / "room.json");
     std::string out;
     const auto shot = dir / "room.png";
-    const int rc = mewo("--width 640 --height 360 --screenshot " + shot.string() + " --screenshot-after 0.3", &out,
-                        "MEWO_ASSETS_DIR=" + assets.string());
+    const int rc = mewo("--width 640 --height 360 --screenshot " + shot.string() + " --screenshot-after 0.3",
+                        &out, "MEWO_ASSETS_DIR=" + assets.string());
     skipWithoutGl(out);
     ASSERT_EQ(rc, 0) << out;
     const Png p = readPng(shot);
@@ -161,14 +168,17 @@ TEST_F(WindowTest, AFurnishedRoomShowsSkyFloorFursAndPuddles) {
     auto sky = [](int r, int g, int b) { return b > r + 30 && b > g && b > 150; };
     auto wood = [](int r, int g, int b) { return r > g + 15 && g > b + 10 && r > 90; };
     auto puddle = [](int r, int g, int b) { return r > 200 && g > 160 && b < 90; };
-    EXPECT_GT(p.count(200, 0, 440, 20, sky), 2000);            // above the back wall
-    EXPECT_GT(p.count(0, 330, 640, 360, wood), 8000);           // the floor in front
-    EXPECT_GT(p.count(0, 200, 640, 360, puddle), 800);          // the puddle rows
+    EXPECT_GT(p.count(200, 0, 440, 20, sky), 2000);     // above the back wall
+    EXPECT_GT(p.count(0, 330, 640, 360, wood), 8000);   // the floor in front
+    EXPECT_GT(p.count(0, 200, 640, 360, puddle), 800);  // the puddle rows
     // Fur: the black cat and the white cat stand out against the rug.
     EXPECT_GT(p.count(0, 150, 640, 240, [](int r, int g, int b) { return r < 40 && g < 40 && b < 45; }), 150);
-    EXPECT_GT(p.count(0, 150, 640, 240, [](int r, int g, int b) { return r > 215 && g > 215 && b > 205; }), 150);
+    EXPECT_GT(p.count(0, 150, 640, 240, [](int r, int g, int b) { return r > 215 && g > 215 && b > 205; }),
+              150);
     // Shadows: some of the floor is clearly darker where furniture and walls block the sun.
-    EXPECT_GT(p.count(0, 120, 640, 360, [](int r, int g, int b) { return r > g && g > b && r < 110 && r > 30; }), 500);
+    EXPECT_GT(
+        p.count(0, 120, 640, 360, [](int r, int g, int b) { return r > g && g > b && r < 110 && r > 30; }),
+        500);
 }
 
 TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
@@ -191,7 +201,8 @@ TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
     EXPECT_GT(pa.count(250, 290, 390, 320, green), 2000);
     EXPECT_EQ(pb.count(0, 0, 640, 360, green), 0);  // the loading panel covers the gate
     int differing = 0;
-    for (std::size_t i = 0; i < pa.px.size(); i += 3) differing += pa.px[i] != pb.px[i] || pa.px[i + 1] != pb.px[i + 1];
+    for (std::size_t i = 0; i < pa.px.size(); i += 3)
+        differing += pa.px[i] != pb.px[i] || pa.px[i + 1] != pb.px[i + 1];
     EXPECT_GT(differing, 640 * 360 / 20);
     // Headless, the same script runs (on a fresh store: the gate asks again) and says there was no
     // picture to take.

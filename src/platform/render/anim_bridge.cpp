@@ -22,14 +22,17 @@ std::string lower(const std::string& s) {
 
 // Particle systems carry no look of their own: the object's name says what they throw.
 ParticleShape shapeFor(const GameObject& obj) {
-    for (const GameObject* o = &obj; o; o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
+    for (const GameObject* o = &obj; o;
+         o = o->transform().parent() ? &o->transform().parent()->gameObject() : nullptr) {
         const std::string n = lower(o->name);
         auto has = [&](const char* w) { return n.find(w) != std::string::npos; };
-        if (has("money") || has("cash") || has("bill") || has("note") || has("dollar")) return ParticleShape::Note;
+        if (has("money") || has("cash") || has("bill") || has("note") || has("dollar"))
+            return ParticleShape::Note;
         if (has("confetti") || has("celebrat") || has("party")) return ParticleShape::Flake;
         if (has("smoke") || has("dust") || has("steam") || has("puff") || has("muzzle") || has("cloud"))
             return ParticleShape::Puff;
-        if (has("pee") || has("drop") || has("water") || has("splash") || has("stream")) return ParticleShape::Droplet;
+        if (has("pee") || has("drop") || has("water") || has("splash") || has("stream"))
+            return ParticleShape::Droplet;
     }
     return ParticleShape::Droplet;
 }
@@ -41,8 +44,9 @@ float hash01(std::size_t i) {
 }
 
 Color confettiColour(std::size_t i) {
-    static const Color palette[] = {{0.95f, 0.3f, 0.35f, 1}, {0.3f, 0.7f, 0.95f, 1}, {0.98f, 0.85f, 0.2f, 1},
-                                    {0.4f, 0.85f, 0.4f, 1},  {0.85f, 0.45f, 0.95f, 1}, {1.0f, 0.6f, 0.2f, 1}};
+    static const Color palette[] = {{0.95f, 0.3f, 0.35f, 1},  {0.3f, 0.7f, 0.95f, 1},
+                                    {0.98f, 0.85f, 0.2f, 1},  {0.4f, 0.85f, 0.4f, 1},
+                                    {0.85f, 0.45f, 0.95f, 1}, {1.0f, 0.6f, 0.2f, 1}};
     return palette[i % 6];
 }
 }  // namespace
@@ -90,7 +94,8 @@ void particlesOf(const GameObject& obj, std::vector<ParticleInstance>& out) {
                 q.color.a = p.color.a * (1 - age) * 0.8f;
                 q.rotation = seed * 6.283f;
                 break;
-            case ParticleShape::Droplet: break;
+            case ParticleShape::Droplet:
+                break;
         }
         out.push_back(q);
         ++i;
@@ -112,8 +117,12 @@ void linesOf(const GameObject& obj, std::vector<LineStrip>& out) {
 
 #else  // built without the animation module: nothing of it to draw
 
-std::optional<AnimState> animatorStateOf(const GameObject&) { return std::nullopt; }
-std::optional<OutlineLook> outlineOf(const GameObject&) { return std::nullopt; }
+std::optional<AnimState> animatorStateOf(const GameObject&) {
+    return std::nullopt;
+}
+std::optional<OutlineLook> outlineOf(const GameObject&) {
+    return std::nullopt;
+}
 void particlesOf(const GameObject&, std::vector<ParticleInstance>&) {}
 void linesOf(const GameObject&, std::vector<LineStrip>&) {}
 

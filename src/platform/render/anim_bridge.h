@@ -31,7 +31,7 @@ struct ParticleInstance {
     Color color;
     float rotation = 0;  // radians, about the view direction
     ParticleShape shape = ParticleShape::Droplet;
-    float stretch = 1;   // width over height
+    float stretch = 1;  // width over height
 };
 // The live particles of a shown particle system on the object.
 void particlesOf(const GameObject& obj, std::vector<ParticleInstance>& out);

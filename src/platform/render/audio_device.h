@@ -8,7 +8,7 @@
 namespace mewo::platform::render {
 
 class AudioDevice {
-public:
+  public:
     AudioDevice() = default;
     AudioDevice(const AudioDevice&) = delete;
     AudioDevice& operator=(const AudioDevice&) = delete;
@@ -22,7 +22,7 @@ public:
     bool isOpen() const { return device_ != 0; }
     int rate() const { return rate_; }
 
-private:
+  private:
     static void callback(void* self, Uint8* stream, int bytes);
     SDL_AudioDeviceID device_ = 0;
     Mixer* mixer_ = nullptr;

@@ -8,8 +8,9 @@ namespace mewo::platform {
 
 // ---- materials ------------------------------------------------------------------------------
 namespace {
-constexpr std::array<std::string_view, kPatternCount> kPatternNames = {
-    "none", "stripes", "tabby", "spots", "calico", "checker", "noise", "wood", "tiles", "floral", "plaid", "brick"};
+constexpr std::array<std::string_view, kPatternCount> kPatternNames = {"none",   "stripes", "tabby", "spots",
+                                                                       "calico", "checker", "noise", "wood",
+                                                                       "tiles",  "floral",  "plaid", "brick"};
 
 std::string knownPatterns() {
     std::string s;
@@ -30,7 +31,9 @@ bool readColor(const Json& j, Color& c) {
 }
 }  // namespace
 
-std::string_view patternName(Pattern p) { return kPatternNames[static_cast<std::size_t>(p)]; }
+std::string_view patternName(Pattern p) {
+    return kPatternNames[static_cast<std::size_t>(p)];
+}
 
 std::optional<Pattern> patternByName(std::string_view name) {
     for (std::size_t i = 0; i < kPatternNames.size(); ++i)
@@ -49,19 +52,25 @@ std::optional<Material> Material::fromJson(const std::string& name, const Json& 
     bool secondColour = false;
     for (auto& [key, v] : j.items()) {
         if (key == "color" || key == "color2" || key == "color3" || key == "emission") {
-            Color& c = key == "color" ? m.color : key == "color2" ? m.color2 : key == "color3" ? m.color3 : m.emission;
+            Color& c = key == "color"    ? m.color
+                       : key == "color2" ? m.color2
+                       : key == "color3" ? m.color3
+                                         : m.emission;
             if (!readColor(v, c)) return fail(key + ": expected a colour [r, g, b(, a)] in 0..1");
             secondColour |= key == "color2";
         } else if (key == "pattern") {
             if (!v.is_string()) return fail("pattern: expected a pattern name");
             auto p = patternByName(v.get<std::string>());
-            if (!p) return fail("pattern: unknown pattern \"" + v.get<std::string>() + "\" (known: " + knownPatterns() + ")");
+            if (!p)
+                return fail("pattern: unknown pattern \"" + v.get<std::string>() +
+                            "\" (known: " + knownPatterns() + ")");
             m.pattern = *p;
         } else if (key == "scale") {
             if (!v.is_number() || v.get<float>() <= 0) return fail("scale: expected a number above 0");
             m.scale = v.get<float>();
         } else if (key == "shininess") {
-            if (!v.is_number() || v.get<float>() < 0 || v.get<float>() > 1) return fail("shininess: expected 0..1");
+            if (!v.is_number() || v.get<float>() < 0 || v.get<float>() > 1)
+                return fail("shininess: expected 0..1");
             m.shininess = v.get<float>();
         } else if (key == "note") {
             if (!v.is_string()) return fail("note: expected a text");
@@ -82,7 +91,8 @@ void loadMaterials(const std::filesystem::path& file) {
     } catch (const std::exception& e) {
         throw std::runtime_error(file.string() + ": " + e.what());
     }
-    if (!data.is_object()) throw std::runtime_error(file.string() + ": expected {\"MaterialName\": {...}, ...}");
+    if (!data.is_object())
+        throw std::runtime_error(file.string() + ": expected {\"MaterialName\": {...}, ...}");
     for (auto& [name, entry] : data.items()) {
         std::string why;
         auto m = Material::fromJson(name, entry, &why);
@@ -93,10 +103,13 @@ void loadMaterials(const std::filesystem::path& file) {
 
 // ---- meshes ---------------------------------------------------------------------------------
 namespace {
-constexpr std::array<std::string_view, 7> kMeshNames = {"none", "box", "sphere", "capsule", "cylinder", "plane", "quad"};
+constexpr std::array<std::string_view, 7> kMeshNames = {"none",     "box",   "sphere", "capsule",
+                                                        "cylinder", "plane", "quad"};
 }
 
-std::string_view primitiveMeshName(PrimitiveMesh m) { return kMeshNames[static_cast<std::size_t>(m)]; }
+std::string_view primitiveMeshName(PrimitiveMesh m) {
+    return kMeshNames[static_cast<std::size_t>(m)];
+}
 
 std::optional<PrimitiveMesh> primitiveMeshByName(std::string_view name) {
     if (!name.empty() && name[0] == '@') name.remove_prefix(1);
@@ -108,7 +121,9 @@ std::optional<PrimitiveMesh> primitiveMeshByName(std::string_view name) {
 void Codec<PrimitiveMesh>::load(const Json& j, PrimitiveMesh& m, LoadContext& ctx) {
     if (!j.is_string()) ctx.fail("expected a mesh name (box, sphere, capsule, cylinder, plane, quad, none)");
     auto p = primitiveMeshByName(j.get<std::string>());
-    if (!p) ctx.fail("unknown mesh \"" + j.get<std::string>() + "\" (box, sphere, capsule, cylinder, plane, quad, none)");
+    if (!p)
+        ctx.fail("unknown mesh \"" + j.get<std::string>() +
+                 "\" (box, sphere, capsule, cylinder, plane, quad, none)");
     m = *p;
 }
 

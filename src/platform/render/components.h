@@ -64,7 +64,7 @@ struct Codec<PrimitiveMesh> {
 // `materialSlot` is set, that renderer's `materials[materialSlot]`. So swapping the root's material
 // re-dresses the whole model.
 class MeshRenderer : public Behaviour {
-public:
+  public:
     PrimitiveMesh mesh = PrimitiveMesh::Box;
     Asset<Material> material;
     std::vector<Asset<Material>> materials;  // extra materials for the model's parts
@@ -85,7 +85,7 @@ enum class CameraClear { Sky = 0, SolidColor = 1 };
 // A view into the scene. The active camera is the shown, enabled Camera with the highest depth
 // (the first in hierarchy order among equals).
 class Camera : public Behaviour {
-public:
+  public:
     float fieldOfView = 60;  // vertical, degrees
     float nearClipPlane = 0.05f;
     float farClipPlane = 300;
@@ -109,7 +109,7 @@ enum class LightType { Directional = 0 };
 // The sun (its transform's forward is the direction the light travels) and the ambient light.
 // The first shown Light is used; without one the renderer uses a default sun.
 class Light : public Behaviour {
-public:
+  public:
     LightType type = LightType::Directional;
     Color color{1, 0.96f, 0.9f, 1};
     float intensity = 1;

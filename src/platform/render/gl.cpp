@@ -9,11 +9,11 @@ MEWO_GL_FUNCTIONS(MEWO_GL_DEFINE)
 #undef MEWO_GL_DEFINE
 
 bool load(std::string* missing) {
-#define MEWO_GL_LOAD(type, name)                                                \
-    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name));           \
-    if (!name) {                                                                \
-        if (missing) *missing = "gl" #name;                                     \
-        return false;                                                           \
+#define MEWO_GL_LOAD(type, name)                                      \
+    name = reinterpret_cast<type>(SDL_GL_GetProcAddress("gl" #name)); \
+    if (!name) {                                                      \
+        if (missing) *missing = "gl" #name;                           \
+        return false;                                                 \
     }
     MEWO_GL_FUNCTIONS(MEWO_GL_LOAD)
 #undef MEWO_GL_LOAD

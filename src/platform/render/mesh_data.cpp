@@ -66,7 +66,8 @@ void revolve(MeshData& m, const std::vector<Ring>& rings, int segments) {
         }
 }
 
-void sphereRings(std::vector<Ring>& rings, float radius, float yCentre, float fromAngle, float toAngle, int steps) {
+void sphereRings(std::vector<Ring>& rings, float radius, float yCentre, float fromAngle, float toAngle,
+                 int steps) {
     for (int i = 0; i <= steps; ++i) {
         const float t = fromAngle + (toAngle - fromAngle) * static_cast<float>(i) / static_cast<float>(steps);
         const float nr = std::sin(t), ny = -std::cos(t);
@@ -83,7 +84,8 @@ void disc(MeshData& m, float y, float radius, int segments, float facing) {
         addVertex(m, {radius * std::sin(a), y, radius * std::cos(a)}, n);
     }
     for (int s = 0; s < segments; ++s)
-        addTriangle(m, centre, first + static_cast<std::uint32_t>(s), first + static_cast<std::uint32_t>(s) + 1, n);
+        addTriangle(m, centre, first + static_cast<std::uint32_t>(s),
+                    first + static_cast<std::uint32_t>(s) + 1, n);
 }
 
 }  // namespace
@@ -94,8 +96,11 @@ MeshData buildPrimitive(PrimitiveMesh mesh, int detail) {
     const int kSegments = std::array{32, 16, 8}[static_cast<std::size_t>(detail)];
     const int kRings = std::array{16, 8, 4}[static_cast<std::size_t>(detail)];
     switch (mesh) {
-        case PrimitiveMesh::None: return m;
-        case PrimitiveMesh::Box: box(m); break;
+        case PrimitiveMesh::None:
+            return m;
+        case PrimitiveMesh::Box:
+            box(m);
+            break;
         case PrimitiveMesh::Sphere: {
             std::vector<Ring> rings;
             sphereRings(rings, 0.5f, 0, 0, kPi, kRings);
@@ -121,8 +126,9 @@ MeshData buildPrimitive(PrimitiveMesh mesh, int detail) {
             const auto first = static_cast<std::uint32_t>(m.vertices.size());
             for (int z = 0; z <= n; ++z)
                 for (int x = 0; x <= n; ++x)
-                    addVertex(m, {-5.0f + 10.0f * static_cast<float>(x) / static_cast<float>(n), 0,
-                                  -5.0f + 10.0f * static_cast<float>(z) / static_cast<float>(n)},
+                    addVertex(m,
+                              {-5.0f + 10.0f * static_cast<float>(x) / static_cast<float>(n), 0,
+                               -5.0f + 10.0f * static_cast<float>(z) / static_cast<float>(n)},
                               {0, 1, 0});
             for (int z = 0; z < n; ++z)
                 for (int x = 0; x < n; ++x) {
@@ -133,7 +139,9 @@ MeshData buildPrimitive(PrimitiveMesh mesh, int detail) {
                 }
             break;
         }
-        case PrimitiveMesh::Quad: addFace(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1}); break;
+        case PrimitiveMesh::Quad:
+            addFace(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1});
+            break;
     }
     m.min = m.max = m.vertices.front().position;
     for (auto& v : m.vertices) {

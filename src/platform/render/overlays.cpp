@@ -13,15 +13,22 @@ namespace mewo::platform::render {
 #if MEWO_HAVE_ADS_SDK
 
 namespace {
-ImVec2 v(float x, float y) { return ImVec2(x, y); }
+ImVec2 v(float x, float y) {
+    return ImVec2(x, y);
+}
 
 std::string formatTitle(AdFormat f) {
     switch (f) {
-        case AdFormat::Banner: return "Banner";
-        case AdFormat::Interstitial: return "Interstitial ad";
-        case AdFormat::Rewarded: return "Rewarded ad";
-        case AdFormat::RewardedInterstitial: return "Rewarded interstitial ad";
-        case AdFormat::AppOpen: return "App open ad";
+        case AdFormat::Banner:
+            return "Banner";
+        case AdFormat::Interstitial:
+            return "Interstitial ad";
+        case AdFormat::Rewarded:
+            return "Rewarded ad";
+        case AdFormat::RewardedInterstitial:
+            return "Rewarded interstitial ad";
+        case AdFormat::AppOpen:
+            return "App open ad";
     }
     return "Ad";
 }
@@ -34,7 +41,9 @@ void AdOverlay::attach(float width, float height) {
     n.setScreenSize(static_cast<int>(std::lround(width / s)), static_cast<int>(std::lround(height / s)));
 }
 
-bool AdOverlay::open() const { return AdNetwork::get().hasOpenContent(); }
+bool AdOverlay::open() const {
+    return AdNetwork::get().hasOpenContent();
+}
 
 AdOverlay::Layout AdOverlay::layout(float width, float height, bool form) const {
     Layout l;
@@ -57,17 +66,32 @@ ScreenRect AdOverlay::bannerRect(int index, float width, float height) const {
     const auto banners = AdNetwork::get().banners();
     const BannerInfo& b = banners[static_cast<std::size_t>(index)];
     const float s = unitScale(height);
-    const float w = static_cast<float>(b.size.width == AdSize::FullWidth ? static_cast<int>(width / s) : b.size.width) * s;
+    const float w =
+        static_cast<float>(b.size.width == AdSize::FullWidth ? static_cast<int>(width / s) : b.size.width) *
+        s;
     const float h = static_cast<float>(b.size.height) * s;
     float x = (width - w) / 2, y = 0;
     switch (b.position) {
-        case AdPosition::Top: break;
-        case AdPosition::Bottom: y = height - h; break;
-        case AdPosition::TopLeft: x = 0; break;
-        case AdPosition::TopRight: x = width - w; break;
-        case AdPosition::BottomLeft: x = 0, y = height - h; break;
-        case AdPosition::BottomRight: x = width - w, y = height - h; break;
-        case AdPosition::Center: y = (height - h) / 2; break;
+        case AdPosition::Top:
+            break;
+        case AdPosition::Bottom:
+            y = height - h;
+            break;
+        case AdPosition::TopLeft:
+            x = 0;
+            break;
+        case AdPosition::TopRight:
+            x = width - w;
+            break;
+        case AdPosition::BottomLeft:
+            x = 0, y = height - h;
+            break;
+        case AdPosition::BottomRight:
+            x = width - w, y = height - h;
+            break;
+        case AdPosition::Center:
+            y = (height - h) / 2;
+            break;
     }
     return {x, y, x + w, y + h};
 }
@@ -82,10 +106,11 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
         const ScreenRect r = bannerRect(i, width, height);
         dl->AddRectFilled(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(250, 250, 252, 255));
         dl->AddRectFilled(v(r.x0, r.y0), v(r.x0 + r.height() * 1.1f, r.y1), IM_COL32(66, 133, 244, 255));
-        p.text({r.x0, r.y0, r.x0 + r.height() * 1.1f, r.y1}, "Ad", r.height() * 0.42f, IM_COL32(255, 255, 255, 255), 1,
-               false);
+        p.text({r.x0, r.y0, r.x0 + r.height() * 1.1f, r.y1}, "Ad", r.height() * 0.42f,
+               IM_COL32(255, 255, 255, 255), 1, false);
         p.text({r.x0 + r.height() * 1.25f, r.y0, r.x1 - 4, r.y1},
-               fmt::format("Test ad  {}x{}", b.size.width == AdSize::FullWidth ? 0 : b.size.width, b.size.height),
+               fmt::format("Test ad  {}x{}", b.size.width == AdSize::FullWidth ? 0 : b.size.width,
+                           b.size.height),
                r.height() * 0.38f, IM_COL32(40, 40, 48, 255), 0, false);
         dl->AddRect(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(0, 0, 0, 60));
     }
@@ -102,11 +127,13 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
         p.text(r, label, r.height() * 0.42f, ink, 1, false);
     };
     if (open->consentForm) {
-        p.text({c.x0 + u, c.y0 + u, c.x1 - u, c.y0 + u * 4}, "Your privacy choices", u * 1.6f, IM_COL32(30, 30, 40, 255),
-               1, false);
+        p.text({c.x0 + u, c.y0 + u, c.x1 - u, c.y0 + u * 4}, "Your privacy choices", u * 1.6f,
+               IM_COL32(30, 30, 40, 255), 1, false);
         p.text({c.x0 + u * 1.5f, c.y0 + u * 4.5f, c.x1 - u * 1.5f, c.y0 + u * 13},
-               "This app and its advertising partners would like your consent to use data from this device, such as "
-               "identifiers and usage, to show personalised ads and measure them. You can change your choice at any "
+               "This app and its advertising partners would like your consent to use data from this device, "
+               "such as "
+               "identifiers and usage, to show personalised ads and measure them. You can change your choice "
+               "at any "
                "time in the app's settings.",
                u * 0.95f, IM_COL32(60, 60, 70, 255), 1, false);
         button(l.primary, "Consent", IM_COL32(26, 115, 232, 255), IM_COL32(255, 255, 255, 255));
@@ -121,8 +148,9 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
                                 IM_COL32(230, wave(2), 120, 255), IM_COL32(80, 200, wave(4), 255),
                                 IM_COL32(wave(1), 160, 90, 255));
     p.text(art, "Sample ad", art.height() * 0.18f, IM_COL32(255, 255, 255, 255), 1);
-    p.text({c.x0 + u, c.y0 + u * 0.4f, c.x1 - u * 3, c.y0 + u * 2}, formatTitle(open->format) + "  \xe2\x80\xa2  " + open->unitId,
-           u * 0.8f, IM_COL32(90, 90, 100, 255), 0, false);
+    p.text({c.x0 + u, c.y0 + u * 0.4f, c.x1 - u * 3, c.y0 + u * 2},
+           formatTitle(open->format) + "  \xe2\x80\xa2  " + open->unitId, u * 0.8f,
+           IM_COL32(90, 90, 100, 255), 0, false);
     std::string status;
     if (open->secondsLeft > 0) {
         const int s = static_cast<int>(std::ceil(open->secondsLeft));
@@ -130,11 +158,16 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
     } else {
         status = open->rewarded ? "Reward earned: close the ad to collect it" : "Thanks for watching";
     }
-    p.text({c.x0 + u, c.y1 - u * 4, c.x1 - u, c.y1 - u * 3}, status, u * 0.9f, IM_COL32(40, 40, 50, 255), 1, false);
-    button(l.primary, open->clicked ? "Opened" : "Learn more", IM_COL32(26, 115, 232, 255), IM_COL32(255, 255, 255, 255));
+    p.text({c.x0 + u, c.y1 - u * 4, c.x1 - u, c.y1 - u * 3}, status, u * 0.9f, IM_COL32(40, 40, 50, 255), 1,
+           false);
+    button(l.primary, open->clicked ? "Opened" : "Learn more", IM_COL32(26, 115, 232, 255),
+           IM_COL32(255, 255, 255, 255));
     const ScreenRect& x = l.closeButton;
-    dl->AddCircleFilled(v((x.x0 + x.x1) / 2, (x.y0 + x.y1) / 2), x.width() / 2, IM_COL32(40, 40, 48, 220), 32);
-    p.sprite("close", {x.x0 + x.width() * 0.22f, x.y0 + x.height() * 0.22f, x.x1 - x.width() * 0.22f, x.y1 - x.height() * 0.22f},
+    dl->AddCircleFilled(v((x.x0 + x.x1) / 2, (x.y0 + x.y1) / 2), x.width() / 2, IM_COL32(40, 40, 48, 220),
+                        32);
+    p.sprite("close",
+             {x.x0 + x.width() * 0.22f, x.y0 + x.height() * 0.22f, x.x1 - x.width() * 0.22f,
+              x.y1 - x.height() * 0.22f},
              IM_COL32(255, 255, 255, 255));
 }
 
@@ -196,12 +229,22 @@ bool AdOverlay::key(const std::string& keyName, std::string* action) {
 #else  // built without the ad SDK stand-in: nothing is ever open
 
 void AdOverlay::attach(float, float) {}
-bool AdOverlay::open() const { return false; }
+bool AdOverlay::open() const {
+    return false;
+}
 void AdOverlay::draw(UiPainter&, float, float, double) {}
-bool AdOverlay::press(Vector2, float, float, std::string*) { return false; }
-bool AdOverlay::key(const std::string&, std::string*) { return false; }
-AdOverlay::Layout AdOverlay::layout(float, float, bool) const { return {}; }
-ScreenRect AdOverlay::bannerRect(int, float, float) const { return {}; }
+bool AdOverlay::press(Vector2, float, float, std::string*) {
+    return false;
+}
+bool AdOverlay::key(const std::string&, std::string*) {
+    return false;
+}
+AdOverlay::Layout AdOverlay::layout(float, float, bool) const {
+    return {};
+}
+ScreenRect AdOverlay::bannerRect(int, float, float) const {
+    return {};
+}
 
 #endif
 

@@ -10,7 +10,7 @@
 namespace mewo::platform::render {
 
 class AdOverlay {
-public:
+  public:
     // Windowed: the player acts on open content, not the profile's simulated viewer; tells the
     // network the screen size that adaptive banners measure against.
     void attach(float width, float height);
@@ -27,7 +27,7 @@ public:
     // Size units (density-independent pixels) to window pixels.
     static float unitScale(float height) { return height > 0 ? height / 412.0f : 1; }
 
-private:
+  private:
     struct Layout {
         ScreenRect card, closeButton, primary, secondary;
     };

@@ -13,9 +13,13 @@ std::string lower(std::string_view s) {
     for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return out;
 }
-bool has(const std::string& s, std::string_view w) { return s.find(w) != std::string::npos; }
+bool has(const std::string& s, std::string_view w) {
+    return s.find(w) != std::string::npos;
+}
 
-Quaternion euler(float x, float y, float z) { return eulerToQuat({x, y, z}); }
+Quaternion euler(float x, float y, float z) {
+    return eulerToQuat({x, y, z});
+}
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
 }  // namespace
 
@@ -23,7 +27,8 @@ Motion motionForState(std::string_view stateName) {
     const std::string s = lower(stateName);
     if (has(s, "hurt") || has(s, "damage") || has(s, "hit_react") || has(s, "stun")) return Motion::Hurt;
     if (has(s, "swipe") || has(s, "paw")) return Motion::Swipe;
-    if (has(s, "attack") || has(s, "swat") || has(s, "punch") || has(s, "slap") || has(s, "hit")) return Motion::Attack;
+    if (has(s, "attack") || has(s, "swat") || has(s, "punch") || has(s, "slap") || has(s, "hit"))
+        return Motion::Attack;
     if (has(s, "run") || has(s, "chase") || has(s, "angry")) return Motion::Run;
     if (has(s, "walk") || has(s, "patrol") || has(s, "move")) return Motion::Walk;
     return Motion::Idle;
@@ -80,8 +85,9 @@ PartPose poseFor(Motion motion, PartRole role, float normalizedTime, float secon
         }
         case Motion::Attack: {
             // Wind up over the first third, strike through the middle, settle back.
-            const float swing = once < 0.35f ? -once / 0.35f : once < 0.6f ? -1 + 2.6f * (once - 0.35f) / 0.25f
-                                                                           : 1.6f * (1 - (once - 0.6f) / 0.4f);
+            const float swing = once < 0.35f  ? -once / 0.35f
+                                : once < 0.6f ? -1 + 2.6f * (once - 0.35f) / 0.25f
+                                              : 1.6f * (1 - (once - 0.6f) / 0.4f);
             if (role == PartRole::Root) p.rotation = euler(10 * std::max(0.0f, swing), 8 * swing, 0);
             if (role == PartRole::RightArm) p.rotation = euler(-70 * swing, 0, -20 * std::max(0.0f, -swing));
             if (role == PartRole::LeftArm) p.rotation = euler(-15 * swing, 0, 0);
@@ -104,7 +110,8 @@ PartPose poseFor(Motion motion, PartRole role, float normalizedTime, float secon
             // The paw reaches forward and sweeps across, then returns.
             const float reach = std::sin(once * std::numbers::pi_v<float>);
             if (role == PartRole::Root) {
-                p.offset = {0.25f * std::cos(once * std::numbers::pi_v<float>) * reach, 0.06f * reach, 0.35f * reach};
+                p.offset = {0.25f * std::cos(once * std::numbers::pi_v<float>) * reach, 0.06f * reach,
+                            0.35f * reach};
                 p.rotation = euler(-35 * reach, 0, 40 * (once - 0.5f) * reach);
             }
             break;

@@ -7,9 +7,13 @@
 
 namespace mewo::platform::render {
 
-void SessionRecorder::command(const std::string& line) { events_.push_back({steps_, line}); }
+void SessionRecorder::command(const std::string& line) {
+    events_.push_back({steps_, line});
+}
 
-void SessionRecorder::held(Action action) { heldNow_[static_cast<std::size_t>(action)] = true; }
+void SessionRecorder::held(Action action) {
+    heldNow_[static_cast<std::size_t>(action)] = true;
+}
 
 void SessionRecorder::step() {
     for (std::size_t i = 0; i < kActionCount; ++i) {

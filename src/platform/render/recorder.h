@@ -13,7 +13,7 @@
 namespace mewo::platform::render {
 
 class SessionRecorder {
-public:
+  public:
     explicit SessionRecorder(double dt) : dt_(dt) {}
 
     // Something done before the next frame, as a script line ("click /Canvas/Play").
@@ -27,7 +27,7 @@ public:
     // The whole script: `header` lines as comments, then the session.
     std::string script(const std::vector<std::string>& header) const;
 
-private:
+  private:
     struct Event {
         long step;
         std::string line;

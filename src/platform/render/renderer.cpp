@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <chrono>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -33,7 +32,7 @@ struct GpuMesh {
 };
 
 class Program {
-public:
+  public:
     GLuint id = 0;
     GLint u(const char* name) {
         auto it = locations_.find(name);
@@ -50,7 +49,7 @@ public:
     void f(const char* n, float v) { gl::Uniform1f(u(n), v); }
     void i(const char* n, int v) { gl::Uniform1i(u(n), v); }
 
-private:
+  private:
     std::unordered_map<std::string, GLint> locations_;
 };
 
@@ -73,7 +72,9 @@ struct PoseContext {
     bool partPosed = false;  // a part above this one already carries the pose
 };
 
-Vector3 toVec(const Color& c) { return {c.r, c.g, c.b}; }
+Vector3 toVec(const Color& c) {
+    return {c.r, c.g, c.b};
+}
 
 const Material& defaultMaterial() {
     static const Material m = [] {
@@ -165,8 +166,13 @@ struct Renderer::Impl {
     }
 
     bool build(std::string* error) {
-        for (auto [prog, name] : {std::pair{&lit, "lit"}, {&depth, "depth"}, {&mask, "mask"}, {&outline, "outline"},
-                                  {&sky, "sky"}, {&particles, "particles"}, {&lines, "lines"}}) {
+        for (auto [prog, name] : {std::pair{&lit, "lit"},
+                                  {&depth, "depth"},
+                                  {&mask, "mask"},
+                                  {&outline, "outline"},
+                                  {&sky, "sky"},
+                                  {&particles, "particles"},
+                                  {&lines, "lines"}}) {
             prog->id = compileProgram(shaderSource(name), dialect, error);
             if (!prog->id) return false;
         }
@@ -188,8 +194,9 @@ struct Renderer::Impl {
         gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo);
         for (int a = 0; a < 3; ++a) {
             gl::EnableVertexAttribArray(static_cast<GLuint>(1 + a));
-            gl::VertexAttribPointer(static_cast<GLuint>(1 + a), 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
-                                    reinterpret_cast<void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
+            gl::VertexAttribPointer(
+                static_cast<GLuint>(1 + a), 4, GL_FLOAT, GL_FALSE, kParticleFloats * sizeof(float),
+                reinterpret_cast<void*>(static_cast<std::uintptr_t>(a * 4 * sizeof(float))));
             gl::VertexAttribDivisor(static_cast<GLuint>(1 + a), 1);
         }
 
@@ -200,7 +207,8 @@ struct Renderer::Impl {
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
         gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), reinterpret_cast<void*>(3 * sizeof(float)));
+        gl::VertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                                reinterpret_cast<void*>(3 * sizeof(float)));
         gl::BindVertexArray(0);
 
         if (!makeShadowTarget(error)) return false;
@@ -220,16 +228,18 @@ struct Renderer::Impl {
         gl::BindVertexArray(g.vao);
         gl::GenBuffers(1, &g.vbo);
         gl::BindBuffer(GL_ARRAY_BUFFER, g.vbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(Vertex)), d.vertices.data(),
-                       GL_STATIC_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.vertices.size() * sizeof(Vertex)),
+                       d.vertices.data(), GL_STATIC_DRAW);
         gl::EnableVertexAttribArray(0);
         gl::VertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
         gl::EnableVertexAttribArray(1);
-        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), reinterpret_cast<void*>(sizeof(Vector3)));
+        gl::VertexAttribPointer(1, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex),
+                                reinterpret_cast<void*>(sizeof(Vector3)));
         gl::GenBuffers(1, &g.ibo);
         gl::BindBuffer(GL_ELEMENT_ARRAY_BUFFER, g.ibo);
-        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(d.indices.size() * sizeof(std::uint32_t)),
-                       d.indices.data(), GL_STATIC_DRAW);
+        gl::BufferData(GL_ELEMENT_ARRAY_BUFFER,
+                       static_cast<GLsizeiptr>(d.indices.size() * sizeof(std::uint32_t)), d.indices.data(),
+                       GL_STATIC_DRAW);
         for (GLuint a = 2; a <= 6; ++a) {
             gl::EnableVertexAttribArray(a);
             gl::VertexAttribDivisor(a, 1);
@@ -292,7 +302,8 @@ struct Renderer::Impl {
             // A paw's attack is its swipe.
             std::string lowerName = obj.name;
             for (char& c : lowerName) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (pose.motion == Motion::Attack && lowerName.find("paw") != std::string::npos) pose.motion = Motion::Swipe;
+            if (pose.motion == Motion::Attack && lowerName.find("paw") != std::string::npos)
+                pose.motion = Motion::Swipe;
             pose.normalizedTime = st->normalizedTime;
             pose.root = &obj;
             pose.partPosed = false;
@@ -304,17 +315,22 @@ struct Renderer::Impl {
                                   : pose.partPosed  ? PartRole::Other
                                                     : roleForName(obj.name);
             if (role != PartRole::Other) {
-                const PartPose pp = poseFor(pose.motion, role, pose.normalizedTime, static_cast<float>(seconds));
+                const PartPose pp =
+                    poseFor(pose.motion, role, pose.normalizedTime, static_cast<float>(seconds));
                 if (!pp.identity()) {
                     const float hh =
-                        mr ? meshes[static_cast<std::size_t>(static_cast<int>(mr->mesh) * kDetailLevels)].halfHeight : 0.5f;
+                        mr ? meshes[static_cast<std::size_t>(static_cast<int>(mr->mesh) * kDetailLevels)]
+                                 .halfHeight
+                           : 0.5f;
                     float end = 0;  // limbs and tails turn about their top end, a head about its neck
-                    if (role == PartRole::Head) end = -1;
-                    else if (role != PartRole::Root) end = 1;
+                    if (role == PartRole::Head)
+                        end = -1;
+                    else if (role != PartRole::Root)
+                        end = 1;
                     const Vector3 pivot(0, end * hh * t.localScale().y, 0);
-                    local = glm::translate(glm::mat4(1), t.localPosition() + pp.offset) * glm::mat4_cast(t.localRotation()) *
-                            glm::translate(glm::mat4(1), pivot) * glm::mat4_cast(pp.rotation) *
-                            glm::translate(glm::mat4(1), -pivot);
+                    local = glm::translate(glm::mat4(1), t.localPosition() + pp.offset) *
+                            glm::mat4_cast(t.localRotation()) * glm::translate(glm::mat4(1), pivot) *
+                            glm::mat4_cast(pp.rotation) * glm::translate(glm::mat4(1), -pivot);
                 }
                 if (role != PartRole::Root) pose.partPosed = true;
             }
@@ -327,8 +343,8 @@ struct Renderer::Impl {
         }
         if (mr && mr->mesh != PrimitiveMesh::None) {
             const Material* m = mr->effectiveMaterial();
-            items.push_back({world, m ? m : &defaultMaterial(), &obj, static_cast<int>(mr->mesh) * kDetailLevels,
-                             mr->castShadows, outlineIndex});
+            items.push_back({world, m ? m : &defaultMaterial(), &obj,
+                             static_cast<int>(mr->mesh) * kDetailLevels, mr->castShadows, outlineIndex});
         }
         particlesOf(obj, parts);
         linesOf(obj, strips);
@@ -383,11 +399,9 @@ struct Renderer::Impl {
         strips.clear();
         instances.clear();
 
-        auto T0 = std::chrono::steady_clock::now();
         Engine& e = Engine::get();
         for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
             for (GameObject* r : *roots) collect(*r, glm::mat4(1), {}, -1);
-        auto T1 = std::chrono::steady_clock::now();
         stats.objects = static_cast<int>(items.size());
 
         Camera* cam = Camera::active();
@@ -446,12 +460,15 @@ struct Renderer::Impl {
             const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
             const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
             const float r = g.radius * maxScale(it.model);
-            it.visible = sphereVisible(planes, c, r);
             it.distance = glm::dot(c - eye, forward);
             const float onScreen = r / std::max(glm::length(c - eye), 0.01f) * pixelsPerUnit;
             it.mesh += onScreen > 60 ? 0 : onScreen > 14 ? 1 : 2;
-            if (it.visible) ++stats.drawn;
-            else ++stats.culled;
+            // Smaller than a pixel: nothing to see, however many there are.
+            it.visible = onScreen >= 0.5f && sphereVisible(planes, c, r);
+            if (it.visible)
+                ++stats.drawn;
+            else
+                ++stats.culled;
         }
 
         // Shadow light space: a box around the part of the view nearest the eye, snapped to whole
@@ -467,7 +484,8 @@ struct Renderer::Impl {
             c.y = std::floor(c.y / texel) * texel;
             shadowCentre = Vector3(glm::inverse(lv) * c);
             lv = glm::lookAt(shadowCentre - lightDir * 80.0f, shadowCentre, up);
-            const glm::mat4 lp = glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.5f, 160.0f);
+            const glm::mat4 lp =
+                glm::ortho(-kShadowRadius, kShadowRadius, -kShadowRadius, kShadowRadius, 0.5f, 160.0f);
             lightViewProj = lp * lv;
         }
         const auto lightPlanes = frustumPlanes(lightViewProj);
@@ -487,7 +505,8 @@ struct Renderer::Impl {
                 const Item& it = items[static_cast<std::size_t>(i)];
                 const int first = static_cast<int>(instances.size() / kInstanceFloats);
                 appendInstance(it);
-                if (!out.empty() && out.back().mesh == it.mesh && (!byMaterial || out.back().material == it.material) &&
+                if (!out.empty() && out.back().mesh == it.mesh &&
+                    (!byMaterial || out.back().material == it.material) &&
                     out.back().first + out.back().count == first) {
                     ++out.back().count;
                     out.back().nearest = std::min(out.back().nearest, it.distance);
@@ -502,11 +521,13 @@ struct Renderer::Impl {
                 const Item& it = items[static_cast<std::size_t>(i)];
                 if (!it.castShadows) continue;
                 const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
-                if (sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)), g.radius * maxScale(it.model)))
+                if (sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)),
+                                  g.radius * maxScale(it.model)))
                     order.push_back(i);
             }
-            std::sort(order.begin(), order.end(),
-                      [&](int a, int b) { return items[static_cast<std::size_t>(a)].mesh < items[static_cast<std::size_t>(b)].mesh; });
+            std::sort(order.begin(), order.end(), [&](int a, int b) {
+                return items[static_cast<std::size_t>(a)].mesh < items[static_cast<std::size_t>(b)].mesh;
+            });
             emit(shadowDraws, order, false);
         }
         order.clear();
@@ -524,7 +545,8 @@ struct Renderer::Impl {
         emit(opaqueDraws, order, true);
         stats.batches = static_cast<int>(opaqueDraws.size());
         // Nearest groups first, so what they hide is rejected before it is shaded.
-        std::sort(opaqueDraws.begin(), opaqueDraws.end(), [](const Draw& a, const Draw& b) { return a.nearest < b.nearest; });
+        std::sort(opaqueDraws.begin(), opaqueDraws.end(),
+                  [](const Draw& a, const Draw& b) { return a.nearest < b.nearest; });
         std::sort(transparent.begin(), transparent.end(), [&](int a, int b) {
             return items[static_cast<std::size_t>(a)].distance > items[static_cast<std::size_t>(b)].distance;
         });
@@ -537,10 +559,9 @@ struct Renderer::Impl {
             emit(d, order, false);
             for (auto& x : d) outlineDraws.emplace_back(o, x);
         }
-        auto T2 = std::chrono::steady_clock::now();
         gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)), instances.data(),
-                       GL_STREAM_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
+                       instances.data(), GL_STREAM_DRAW);
 
         // ---- shadow pass ----
         gl::Enable(GL_DEPTH_TEST);
@@ -597,7 +618,8 @@ struct Renderer::Impl {
         lit.vec3("uCameraPos", eye);
         lit.i("uShadows", shadows ? 1 : 0);
         lit.f("uShadowStrength", shadowStrength);
-        lit.vec2("uShadowTexel", 1.0f / static_cast<float>(shadowSize), 1.0f / static_cast<float>(shadowSize));
+        lit.vec2("uShadowTexel", 1.0f / static_cast<float>(shadowSize),
+                 1.0f / static_cast<float>(shadowSize));
         lit.vec3("uFogColor", fogColor);
         lit.f("uFogDensity", 0.006f);
         gl::ActiveTexture(GL_TEXTURE0);
@@ -622,8 +644,6 @@ struct Renderer::Impl {
             gl::Disable(GL_BLEND);
         }
 
-        auto T3 = std::chrono::steady_clock::now();
-        if (std::getenv("MEWO_PROFILE")) fprintf(stderr, "collect %.1f prep %.1f draw %.1f\n", std::chrono::duration<float, std::milli>(T1 - T0).count(), std::chrono::duration<float, std::milli>(T2 - T1).count(), std::chrono::duration<float, std::milli>(T3 - T2).count());
         drawParticles(viewProj, look);
         drawLines(viewProj, eye);
         drawOutlines(outlineDraws, viewProj, width, height);
@@ -637,9 +657,10 @@ struct Renderer::Impl {
         if (parts.empty()) return;
         particleData.clear();
         for (const auto& p : parts) {
-            particleData.insert(particleData.end(), {p.position.x, p.position.y, p.position.z, p.size, p.color.r,
-                                                     p.color.g, p.color.b, p.color.a, p.rotation,
-                                                     static_cast<float>(static_cast<int>(p.shape)), p.stretch, 0});
+            particleData.insert(
+                particleData.end(),
+                {p.position.x, p.position.y, p.position.z, p.size, p.color.r, p.color.g, p.color.b, p.color.a,
+                 p.rotation, static_cast<float>(static_cast<int>(p.shape)), p.stretch, 0});
         }
         gl::BindBuffer(GL_ARRAY_BUFFER, particleVbo);
         gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleData.size() * sizeof(float)),
@@ -680,8 +701,9 @@ struct Renderer::Impl {
                 };
                 const Vector3 sa = side(a, ta), sb = side(b, tb);
                 auto col = [&](float t) {
-                    return Color{glm::mix(s.startColor.r, s.endColor.r, t), glm::mix(s.startColor.g, s.endColor.g, t),
-                                 glm::mix(s.startColor.b, s.endColor.b, t), glm::mix(s.startColor.a, s.endColor.a, t)};
+                    return Color{
+                        glm::mix(s.startColor.r, s.endColor.r, t), glm::mix(s.startColor.g, s.endColor.g, t),
+                        glm::mix(s.startColor.b, s.endColor.b, t), glm::mix(s.startColor.a, s.endColor.a, t)};
                 };
                 const Color ca = col(ta), cb = col(tb);
                 auto put = [&](const Vector3& p, const Color& c) {
@@ -697,8 +719,8 @@ struct Renderer::Impl {
         }
         if (lineData.empty()) return;
         gl::BindBuffer(GL_ARRAY_BUFFER, lineVbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)), lineData.data(),
-                       GL_STREAM_DRAW);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(lineData.size() * sizeof(float)),
+                       lineData.data(), GL_STREAM_DRAW);
         lines.use();
         lines.mat4("uViewProj", viewProj);
         gl::Enable(GL_BLEND);
@@ -764,6 +786,8 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->render(width, height);
 }
 
-const RenderStats& Renderer::stats() const { return impl_->stats; }
+const RenderStats& Renderer::stats() const {
+    return impl_->stats;
+}
 
 }  // namespace mewo::platform::render

@@ -23,7 +23,7 @@ struct RenderStats {
 };
 
 class Renderer {
-public:
+  public:
     Renderer();
     ~Renderer();
     Renderer(const Renderer&) = delete;
@@ -38,10 +38,11 @@ public:
     // A spectator view from behind and above the active camera (F5), for looking at the player's
     // own model and what is around it.
     bool thirdPerson = false;
-    // Multisampling and shadow quality: lower on software drivers.
+    // Texels along each side of the sun's shadow map (set before init; the window lowers it on
+    // software rasterisers).
     int shadowMapSize = 2048;
 
-private:
+  private:
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };

@@ -26,7 +26,8 @@ Picture readFramebuffer(int width, int height) {
     p.rgb.resize(static_cast<std::size_t>(width) * static_cast<std::size_t>(height) * 3);
     // GL's rows run bottom to top.
     for (int y = 0; y < height; ++y) {
-        const std::uint8_t* src = &rgba[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4];
+        const std::uint8_t* src =
+            &rgba[static_cast<std::size_t>(height - 1 - y) * static_cast<std::size_t>(width) * 4];
         std::uint8_t* dst = &p.rgb[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) * 3];
         for (int x = 0; x < width; ++x) {
             dst[x * 3 + 0] = src[x * 4 + 0];
@@ -42,7 +43,8 @@ bool writePng(const Picture& picture, const std::filesystem::path& file, std::st
         if (error) *error = "empty picture";
         return false;
     }
-    if (!stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(), picture.width * 3)) {
+    if (!stbi_write_png(file.c_str(), picture.width, picture.height, 3, picture.rgb.data(),
+                        picture.width * 3)) {
         if (error) *error = std::strerror(errno ? errno : EIO);
         return false;
     }
@@ -56,7 +58,8 @@ std::filesystem::path screenshotName(const std::filesystem::path& dir) {
     char stamp[32];
     std::strftime(stamp, sizeof stamp, "%Y%m%d-%H%M%S", &tm);
     std::filesystem::path p = dir / (std::string("mewo-") + stamp + ".png");
-    for (int i = 2; std::filesystem::exists(p); ++i) p = dir / (std::string("mewo-") + stamp + "-" + std::to_string(i) + ".png");
+    for (int i = 2; std::filesystem::exists(p); ++i)
+        p = dir / (std::string("mewo-") + stamp + "-" + std::to_string(i) + ".png");
     return p;
 }
 

@@ -8,7 +8,8 @@ namespace mewo::platform::render {
 
 std::string shaderHeader(ShaderDialect dialect) {
     std::string h = dialect == ShaderDialect::Desktop330 ? "#version 330 core\n" : "#version 300 es\n";
-    h += "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\nprecision highp sampler2DShadow;\n";
+    h += "precision highp float;\nprecision highp int;\nprecision highp sampler2D;\nprecision highp "
+         "sampler2DShadow;\n";
     return h;
 }
 

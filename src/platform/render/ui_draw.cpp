@@ -18,7 +18,9 @@ constexpr float kPi = std::numbers::pi_v<float>;
 // Font sizes baked into the atlas; text picks the nearest one at or above its size.
 constexpr float kFontSizes[3] = {22, 40, 72};
 
-ImVec2 v(float x, float y) { return ImVec2(x, y); }
+ImVec2 v(float x, float y) {
+    return ImVec2(x, y);
+}
 ImU32 withAlpha(ImU32 c, float a) {
     const auto alpha = static_cast<float>((c >> IM_COL32_A_SHIFT) & 0xFF) * a;
     return (c & ~IM_COL32_A_MASK) | (static_cast<ImU32>(std::clamp(alpha, 0.0f, 255.0f)) << IM_COL32_A_SHIFT);
@@ -30,7 +32,9 @@ ImU32 toImColor(const Color& c, float alphaScale) {
     return IM_COL32(b(c.r), b(c.g), b(c.b), b(c.a * alphaScale));
 }
 
-UiPainter::~UiPainter() { shutdown(); }
+UiPainter::~UiPainter() {
+    shutdown();
+}
 
 bool UiPainter::init(const char* glslVersion, std::string* error) {
     IMGUI_CHECKVERSION();
@@ -65,8 +69,9 @@ bool UiPainter::init(const char* glslVersion, std::string* error) {
         }
     }
     if (!fonts_[0]) {
-        Log::warning("[render] no TrueType font found (install fonts-dejavu-core or set MEWO_FONT): UI text uses "
-                     "the small built-in font");
+        Log::warning(
+            "[render] no TrueType font found (install fonts-dejavu-core or set MEWO_FONT): UI text uses "
+            "the small built-in font");
         fonts_[0] = fonts_[1] = fonts_[2] = io.Fonts->AddFontDefault();
     }
     if (!ImGui_ImplOpenGL3_Init(glslVersion)) {
@@ -99,7 +104,9 @@ void UiPainter::endFrame() {
     ImGui_ImplOpenGL3_RenderDrawData(ImGui::GetDrawData());
 }
 
-ImDrawList* UiPainter::drawList() const { return ImGui::GetForegroundDrawList(); }
+ImDrawList* UiPainter::drawList() const {
+    return ImGui::GetForegroundDrawList();
+}
 
 ImFont* UiPainter::fontFor(float sizePx) const {
     for (int i = 0; i < 3; ++i)
@@ -112,7 +119,8 @@ ImVec2 UiPainter::measure(const std::string& text, float sizePx, float wrapWidth
     return f->CalcTextSizeA(sizePx, FLT_MAX, wrapWidth, text.c_str(), text.c_str() + text.size());
 }
 
-void UiPainter::text(const ScreenRect& r, const std::string& s, float sizePx, ImU32 color, int align, bool shadow) {
+void UiPainter::text(const ScreenRect& r, const std::string& s, float sizePx, ImU32 color, int align,
+                     bool shadow) {
     if (s.empty() || sizePx < 1) return;
     ImDrawList* dl = drawList();
     const float wrap = std::max(1.0f, r.width());
@@ -147,8 +155,8 @@ void UiPainter::text(const ScreenRect& r, const std::string& s, float sizePx, Im
         if (align == 2) x = r.x1 - w;
         if (shadow) {
             const float o = std::max(1.0f, size * 0.045f);
-            dl->AddText(f, size, v(x + o, y + o), withAlpha(IM_COL32(0, 0, 0, 255), 0.45f * ((color >> 24) & 0xFF) / 255.0f),
-                        a, b);
+            dl->AddText(f, size, v(x + o, y + o),
+                        withAlpha(IM_COL32(0, 0, 0, 255), 0.45f * ((color >> 24) & 0xFF) / 255.0f), a, b);
         }
         dl->AddText(f, size, v(x, y + (lineH - size) * 0.5f), color, a, b);
         y += lineH;
@@ -161,9 +169,10 @@ void UiPainter::roundedRect(const ScreenRect& r, ImU32 color, float rounding) {
 
 const std::set<std::string>& UiPainter::spriteNames() {
     static const std::set<std::string> names = {
-        "", "rect", "rounded", "circle", "ring", "crosshair", "arrow_left", "arrow_right", "arrow_up", "arrow_down",
-        "coin", "heart", "star", "paw", "play", "pause", "home", "restart", "close", "check", "lock", "gift",
-        "speaker", "fish", "gear", "ad", "knob", "joystick", "lookpad"};
+        "",         "rect",       "rounded", "circle",   "ring",   "crosshair", "arrow_left", "arrow_right",
+        "arrow_up", "arrow_down", "coin",    "heart",    "star",   "paw",       "play",       "pause",
+        "home",     "restart",    "close",   "check",    "lock",   "gift",      "speaker",    "fish",
+        "gear",     "ad",         "knob",    "joystick", "lookpad"};
     return names;
 }
 
@@ -189,9 +198,13 @@ bool UiPainter::sprite(const std::string& name, const ScreenRect& r, ImU32 col) 
             dl->AddLine(v(cx + dx * h * 0.3f, cy + dy * h * 0.3f), v(cx + dx * h, cy + dy * h), col, t);
         dl->AddCircleFilled(v(cx, cy), t * 0.7f, col);
     } else if (name.rfind("arrow_", 0) == 0) {
-        const float a = name == "arrow_right" ? 0 : name == "arrow_down" ? kPi / 2 : name == "arrow_left" ? kPi : -kPi / 2;
+        const float a = name == "arrow_right"  ? 0
+                        : name == "arrow_down" ? kPi / 2
+                        : name == "arrow_left" ? kPi
+                                               : -kPi / 2;
         auto at = [&](float fx, float fy) {
-            return v(cx + (fx * std::cos(a) - fy * std::sin(a)) * h, cy + (fx * std::sin(a) + fy * std::cos(a)) * h);
+            return v(cx + (fx * std::cos(a) - fy * std::sin(a)) * h,
+                     cy + (fx * std::sin(a) + fy * std::cos(a)) * h);
         };
         tri(at(0.85f, 0), at(-0.15f, -0.8f), at(-0.15f, 0.8f));
         dl->AddQuadFilled(at(-0.8f, -0.3f), at(-0.1f, -0.3f), at(-0.1f, 0.3f), at(-0.8f, 0.3f), col);
@@ -215,7 +228,8 @@ bool UiPainter::sprite(const std::string& name, const ScreenRect& r, ImU32 col) 
         dl->AddCircleFilled(v(cx, cy + h * 0.3f), h * 0.45f, col, 32);
         for (int i = 0; i < 4; ++i) {
             const float a = -kPi / 2 + (static_cast<float>(i) - 1.5f) * 0.55f;
-            dl->AddCircleFilled(v(cx + std::cos(a) * h * 0.72f, cy + h * 0.1f + std::sin(a) * h * 0.72f), h * 0.2f, col, 20);
+            dl->AddCircleFilled(v(cx + std::cos(a) * h * 0.72f, cy + h * 0.1f + std::sin(a) * h * 0.72f),
+                                h * 0.2f, col, 20);
         }
     } else if (name == "play") {
         tri(v(cx - h * 0.5f, cy - h * 0.7f), v(cx + h * 0.75f, cy), v(cx - h * 0.5f, cy + h * 0.7f));
@@ -231,7 +245,8 @@ bool UiPainter::sprite(const std::string& name, const ScreenRect& r, ImU32 col) 
         dl->PathStroke(col, 0, s * 0.13f);
         const float a = -kPi * 0.35f;
         const ImVec2 tip = v(cx + std::cos(a) * h * 0.65f, cy + std::sin(a) * h * 0.65f);
-        tri(v(tip.x - h * 0.35f, tip.y - h * 0.05f), v(tip.x + h * 0.25f, tip.y - h * 0.3f), v(tip.x + h * 0.15f, tip.y + h * 0.3f));
+        tri(v(tip.x - h * 0.35f, tip.y - h * 0.05f), v(tip.x + h * 0.25f, tip.y - h * 0.3f),
+            v(tip.x + h * 0.15f, tip.y + h * 0.3f));
     } else if (name == "close") {
         const float t = s * 0.14f;
         dl->AddLine(v(cx - h * 0.6f, cy - h * 0.6f), v(cx + h * 0.6f, cy + h * 0.6f), col, t);
@@ -246,15 +261,18 @@ bool UiPainter::sprite(const std::string& name, const ScreenRect& r, ImU32 col) 
         dl->PathStroke(col, 0, s * 0.11f);
         dl->AddCircleFilled(v(cx, cy + h * 0.3f), h * 0.13f, dark);
     } else if (name == "gift") {
-        dl->AddRectFilled(v(cx - h * 0.75f, cy - h * 0.25f), v(cx + h * 0.75f, cy + h * 0.8f), col, h * 0.06f);
+        dl->AddRectFilled(v(cx - h * 0.75f, cy - h * 0.25f), v(cx + h * 0.75f, cy + h * 0.8f), col,
+                          h * 0.06f);
         dl->AddRectFilled(v(cx - h * 0.85f, cy - h * 0.5f), v(cx + h * 0.85f, cy - h * 0.2f), col, h * 0.06f);
         dl->AddRectFilled(v(cx - h * 0.12f, cy - h * 0.5f), v(cx + h * 0.12f, cy + h * 0.8f), dark);
         dl->AddCircle(v(cx - h * 0.25f, cy - h * 0.65f), h * 0.2f, col, 16, s * 0.06f);
         dl->AddCircle(v(cx + h * 0.25f, cy - h * 0.65f), h * 0.2f, col, 16, s * 0.06f);
     } else if (name == "speaker") {
         dl->AddRectFilled(v(cx - h * 0.8f, cy - h * 0.25f), v(cx - h * 0.35f, cy + h * 0.25f), col);
-        tri(v(cx - h * 0.4f, cy - h * 0.25f), v(cx + h * 0.1f, cy - h * 0.7f), v(cx + h * 0.1f, cy + h * 0.7f));
-        tri(v(cx - h * 0.4f, cy - h * 0.25f), v(cx + h * 0.1f, cy + h * 0.7f), v(cx - h * 0.4f, cy + h * 0.25f));
+        tri(v(cx - h * 0.4f, cy - h * 0.25f), v(cx + h * 0.1f, cy - h * 0.7f),
+            v(cx + h * 0.1f, cy + h * 0.7f));
+        tri(v(cx - h * 0.4f, cy - h * 0.25f), v(cx + h * 0.1f, cy + h * 0.7f),
+            v(cx - h * 0.4f, cy + h * 0.25f));
         dl->PathArcTo(v(cx + h * 0.1f, cy), h * 0.45f, -kPi / 4, kPi / 4, 12);
         dl->PathStroke(col, 0, s * 0.07f);
         dl->PathArcTo(v(cx + h * 0.1f, cy), h * 0.75f, -kPi / 4, kPi / 4, 12);
@@ -283,7 +301,8 @@ bool UiPainter::sprite(const std::string& name, const ScreenRect& r, ImU32 col) 
     } else if (name == "joystick") {
         // The base; its knob follows the stick (drawn by drawUi).
         dl->AddCircleFilled(v(cx, cy), h, withAlpha(col, 0.35f), 48);
-        dl->AddCircle(v(cx, cy), h * 0.97f, withAlpha(IM_COL32(255, 255, 255, 255), ((col >> 24) & 0xFF) / 255.0f * 0.6f), 48,
+        dl->AddCircle(v(cx, cy), h * 0.97f,
+                      withAlpha(IM_COL32(255, 255, 255, 255), ((col >> 24) & 0xFF) / 255.0f * 0.6f), 48,
                       std::max(2.0f, s * 0.02f));
     } else if (name == "lookpad") {
         // A touch area: only a faint frame shows where it is.
@@ -341,8 +360,10 @@ void UiPainter::image(const UiNode& n, float scale) {
             dl->PushClipRect(v(r.x0, r.y0), v(r.x1, r.y1), true);
             const int steps = std::max(2, static_cast<int>(fill * 64));
             for (int i = 0; i < steps; ++i) {
-                const float a0 = -kPi / 2 + 2 * kPi * fill * static_cast<float>(i) / static_cast<float>(steps);
-                const float a1 = -kPi / 2 + 2 * kPi * fill * static_cast<float>(i + 1) / static_cast<float>(steps);
+                const float a0 =
+                    -kPi / 2 + 2 * kPi * fill * static_cast<float>(i) / static_cast<float>(steps);
+                const float a1 =
+                    -kPi / 2 + 2 * kPi * fill * static_cast<float>(i + 1) / static_cast<float>(steps);
                 dl->AddTriangleFilled(v(cx, cy), v(cx + std::cos(a0) * rr, cy + std::sin(a0) * rr),
                                       v(cx + std::cos(a1) * rr, cy + std::sin(a1) * rr), col);
             }
@@ -364,10 +385,12 @@ void UiPainter::slider(const UiNode& n, const UiState& state, float scale) {
     const float x0 = r.x0 + knob, x1 = r.x1 - knob;
     const float x = x0 + (x1 - x0) * t;
     const float dim = s.interactable ? 1.0f : 0.5f;
-    dl->AddRectFilled(v(x0, cy - th / 2), v(x1, cy + th / 2), toImColor({0.1f, 0.1f, 0.14f, 0.85f}, dim), th / 2);
+    dl->AddRectFilled(v(x0, cy - th / 2), v(x1, cy + th / 2), toImColor({0.1f, 0.1f, 0.14f, 0.85f}, dim),
+                      th / 2);
     dl->AddRectFilled(v(x0, cy - th / 2), v(x, cy + th / 2), toImColor({1, 0.72f, 0.25f, 1}, dim), th / 2);
     const bool active = state.dragging == &s;
-    dl->AddCircleFilled(v(x, cy), knob * (active ? 1.12f : 1.0f), toImColor({0.97f, 0.97f, 0.97f, 1}, dim), 32);
+    dl->AddCircleFilled(v(x, cy), knob * (active ? 1.12f : 1.0f), toImColor({0.97f, 0.97f, 0.97f, 1}, dim),
+                        32);
     dl->AddCircle(v(x, cy), knob, toImColor({0, 0, 0, 0.25f}, dim), 32, 2 * scale);
 }
 
@@ -378,19 +401,22 @@ void UiPainter::drawUi(const UiLayout& layout, const UiState& state) {
         if (n.image && n.image->sprite == "joystick" && n.image->color.a > 0) {
             const ScreenRect& r = n.rect;
             const float rad = std::min(r.width(), r.height()) * 0.5f;
-            const ImVec2 c = v((r.x0 + r.x1) / 2 + state.stick.x * rad * 0.55f, (r.y0 + r.y1) / 2 - state.stick.y * rad * 0.55f);
+            const ImVec2 c = v((r.x0 + r.x1) / 2 + state.stick.x * rad * 0.55f,
+                               (r.y0 + r.y1) / 2 - state.stick.y * rad * 0.55f);
             drawList()->AddCircleFilled(c, rad * 0.42f, toImColor(n.image->color, 0.85f), 40);
             drawList()->AddCircle(c, rad * 0.42f, IM_COL32(0, 0, 0, 70), 40, 2);
         }
         if (n.button) {
             const ScreenRect& r = n.rect;
-            const float rounding = n.fullScreen ? 0 : std::min({r.width(), r.height(), 16 * scale * 5.5f}) * 0.18f;
+            const float rounding =
+                n.fullScreen ? 0 : std::min({r.width(), r.height(), 16 * scale * 5.5f}) * 0.18f;
             if (!n.button->canBePressed())
                 drawList()->AddRectFilled(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(40, 40, 48, 130), rounding);
             else if (state.pressed == n.button)
                 drawList()->AddRectFilled(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(0, 0, 0, 60), rounding);
             else if (state.hovered == n.button)
-                drawList()->AddRectFilled(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(255, 255, 255, 34), rounding);
+                drawList()->AddRectFilled(v(r.x0, r.y0), v(r.x1, r.y1), IM_COL32(255, 255, 255, 34),
+                                          rounding);
         }
         if (n.slider) slider(n, state, scale);
         if (n.text) {
@@ -417,7 +443,8 @@ void UiPainter::drawUi(const UiLayout& layout, const UiState& state) {
                 b.x1 = b.x0 + w;
                 b.y1 = b.y0 + h;
                 drawList()->AddRectFilled(v(b.x0, b.y0), v(b.x1, b.y1), IM_COL32(20, 20, 26, 225), h * 0.3f);
-                drawList()->AddRect(v(b.x0, b.y0), v(b.x1, b.y1), IM_COL32(255, 255, 255, 120), h * 0.3f, 0, 1.5f);
+                drawList()->AddRect(v(b.x0, b.y0), v(b.x1, b.y1), IM_COL32(255, 255, 255, 120), h * 0.3f, 0,
+                                    1.5f);
                 text(b, label, size, IM_COL32(255, 255, 255, 240), 1, false);
             }
         }

@@ -20,7 +20,7 @@ struct UiState {
 };
 
 class UiPainter {
-public:
+  public:
     UiPainter() = default;
     UiPainter(const UiPainter&) = delete;
     UiPainter& operator=(const UiPainter&) = delete;
@@ -39,8 +39,8 @@ public:
     void drawUi(const UiLayout& layout, const UiState& state);
 
     // Text helpers in window pixels.
-    void text(const ScreenRect& r, const std::string& text, float sizePx, ImU32 color, int align /*0 l 1 c 2 r*/,
-              bool shadow = true);
+    void text(const ScreenRect& r, const std::string& text, float sizePx, ImU32 color,
+              int align /*0 l 1 c 2 r*/, bool shadow = true);
     ImVec2 measure(const std::string& text, float sizePx, float wrapWidth = 0) const;
     // A built-in sprite ("circle", "crosshair", "coin", "arrow_left", ...) in `r`; false for a name
     // it does not know.
@@ -50,7 +50,7 @@ public:
     // Sprite names known to `sprite`, for scene authors and tests.
     static const std::set<std::string>& spriteNames();
 
-private:
+  private:
     ImFont* fontFor(float sizePx) const;
     void image(const UiNode& n, float scale);
     void slider(const UiNode& n, const UiState& state, float scale);

@@ -54,7 +54,8 @@ void UiLayout::visit(GameObject& obj, int parent, const ScreenRect& parentRect, 
         n.button = shown<Button>(obj);
         n.slider = shown<Slider>(obj);
         n.shortcut = shown<KeyShortcut>(obj);
-        n.fullScreen = rect.x0 <= 0.5f && rect.y0 <= 0.5f && rect.x1 >= width_ - 0.5f && rect.y1 >= height_ - 0.5f;
+        n.fullScreen =
+            rect.x0 <= 0.5f && rect.y0 <= 0.5f && rect.x1 >= width_ - 0.5f && rect.y1 >= height_ - 0.5f;
         nodes_.push_back(n);
         self = static_cast<int>(nodes_.size() - 1);
     }

@@ -35,7 +35,7 @@ struct UiNode {
 };
 
 class UiLayout {
-public:
+  public:
     // Reference pixels to window pixels for a window of this size.
     static float scaleFor(float width, float height);
 
@@ -58,7 +58,7 @@ public:
     // The node of an object, or -1.
     int indexOf(const GameObject* obj) const;
 
-private:
+  private:
     void visit(GameObject& obj, int parent, const ScreenRect& parentRect, int depth);
     std::vector<UiNode> nodes_;
     float scale_ = 1;

@@ -62,7 +62,8 @@ bool appInBackground() {
 std::string selectorFor(const GameObject& obj) {
     const std::string path = obj.path();
     if (firstAtPath(path) != &obj)
-        Log::warning("[record] " + path + " names more than one object: the replay presses the first of them");
+        Log::warning("[record] " + path +
+                     " names more than one object: the replay presses the first of them");
     return path;
 }
 
@@ -103,7 +104,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
             std::string missing;
             if (!gl::load(&missing)) return fail("the OpenGL driver lacks " + missing);
             gpu = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
-            const bool software = gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
+            const bool software =
+                gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
             again = software && samples > 0 && !(msaaEnv && *msaaEnv);
             if (!again) break;
             SDL_GL_DeleteContext(w->context_);
@@ -125,7 +127,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos)
         w->renderer_->shadowMapSize = 1024;
     std::string why;
-    if (!w->renderer_->init(ShaderDialect::Desktop330, &why)) return fail("the renderer could not start: " + why);
+    if (!w->renderer_->init(ShaderDialect::Desktop330, &why))
+        return fail("the renderer could not start: " + why);
     if (!w->painter_.init("#version 330 core", &why)) return fail(why);
     for (int i = 0; i < SDL_NumJoysticks(); ++i)
         if (SDL_IsGameController(i))
@@ -164,7 +167,9 @@ void GameWindow::detachGame() {
     dragging_.reset();
 }
 
-void GameWindow::pixelSize(int* w, int* h) const { SDL_GL_GetDrawableSize(window_, w, h); }
+void GameWindow::pixelSize(int* w, int* h) const {
+    SDL_GL_GetDrawableSize(window_, w, h);
+}
 
 void GameWindow::setCaptured(bool on) {
     if (captured_ == on) return;
@@ -226,7 +231,8 @@ void GameWindow::pressGamepad(const std::string& name) {
         if (name == "B" || name == "Back") pressKey("Escape");
         return;
     }
-    shortcutPresses([&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == name; });
+    shortcutPresses(
+        [&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == name; });
 }
 
 float GameWindow::sliderValueAt(const Slider& s, const ScreenRect& r, float x) const {
@@ -355,19 +361,30 @@ void GameWindow::handle(const SDL_Event& e) {
     const float sx = static_cast<float>(pw) / static_cast<float>(std::max(1, ww));
     const float sy = static_cast<float>(ph) / static_cast<float>(std::max(1, wh));
     switch (e.type) {
-        case SDL_QUIT: closeRequested_ = true; break;
+        case SDL_QUIT:
+            closeRequested_ = true;
+            break;
         case SDL_WINDOWEVENT:
             switch (e.window.event) {
                 case SDL_WINDOWEVENT_FOCUS_LOST:
                     focused_ = false;
                     setCaptured(false);
                     break;
-                case SDL_WINDOWEVENT_FOCUS_GAINED: focused_ = true; break;
-                case SDL_WINDOWEVENT_MINIMIZED: minimised_ = true; break;
+                case SDL_WINDOWEVENT_FOCUS_GAINED:
+                    focused_ = true;
+                    break;
+                case SDL_WINDOWEVENT_MINIMIZED:
+                    minimised_ = true;
+                    break;
                 case SDL_WINDOWEVENT_RESTORED:
-                case SDL_WINDOWEVENT_MAXIMIZED: minimised_ = false; break;
-                case SDL_WINDOWEVENT_CLOSE: closeRequested_ = true; break;
-                default: break;
+                case SDL_WINDOWEVENT_MAXIMIZED:
+                    minimised_ = false;
+                    break;
+                case SDL_WINDOWEVENT_CLOSE:
+                    closeRequested_ = true;
+                    break;
+                default:
+                    break;
             }
             break;
         case SDL_KEYDOWN: {
@@ -405,7 +422,8 @@ void GameWindow::handle(const SDL_Event& e) {
         // Touches come as fingers; the mouse events SDL makes up from them are left out.
         case SDL_MOUSEBUTTONDOWN:
             if (!scripted_ && e.button.which != SDL_TOUCH_MOUSEID)
-                pointerDown({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy}, e.button.button, -1);
+                pointerDown({static_cast<float>(e.button.x) * sx, static_cast<float>(e.button.y) * sy},
+                            e.button.button, -1);
             break;
         case SDL_MOUSEBUTTONUP:
             if (!scripted_ && e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
@@ -425,7 +443,8 @@ void GameWindow::handle(const SDL_Event& e) {
             if (e.type == SDL_FINGERDOWN) pointerDown(at, SDL_BUTTON_LEFT, id);
             if (e.type == SDL_FINGERUP) pointerUp(at, id);
             if (e.type == SDL_FINGERMOTION)
-                pointerMove(at, {e.tfinger.dx * static_cast<float>(pw), e.tfinger.dy * static_cast<float>(ph)}, id);
+                pointerMove(
+                    at, {e.tfinger.dx * static_cast<float>(pw), e.tfinger.dy * static_cast<float>(ph)}, id);
             break;
         }
         case SDL_CONTROLLERDEVICEADDED:
@@ -440,12 +459,14 @@ void GameWindow::handle(const SDL_Event& e) {
             break;
         case SDL_CONTROLLERBUTTONDOWN:
             if (!scripted_) {
-                const std::string name = gamepadButtonName(static_cast<SDL_GameControllerButton>(e.cbutton.button));
+                const std::string name =
+                    gamepadButtonName(static_cast<SDL_GameControllerButton>(e.cbutton.button));
                 if (!name.empty()) pressGamepad(name);
             }
             break;
         case SDL_CONTROLLERAXISMOTION:
-            if (!scripted_ && (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT || e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) {
+            if (!scripted_ && (e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT ||
+                               e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERRIGHT)) {
                 const bool left = e.caxis.axis == SDL_CONTROLLER_AXIS_TRIGGERLEFT;
                 bool& was = left ? leftTrigger_ : rightTrigger_;
                 const bool now = e.caxis.value > 16000;
@@ -453,7 +474,8 @@ void GameWindow::handle(const SDL_Event& e) {
                 was = now;
             }
             break;
-        default: break;
+        default:
+            break;
     }
 }
 
@@ -515,7 +537,8 @@ void GameWindow::updateInput(double dt) {
 
     if (pendingSlide_ && slideTarget_) {
         Slider& s = *slideTarget_;
-        if (s.isActiveAndEnabled() && s.interactable && s.value() != std::clamp(*pendingSlide_, s.minValue, s.maxValue)) {
+        if (s.isActiveAndEnabled() && s.interactable &&
+            s.value() != std::clamp(*pendingSlide_, s.minValue, s.maxValue)) {
             recordLine(fmt::format("slide {} {}", selectorFor(s.gameObject()), *pendingSlide_));
             s.setValue(*pendingSlide_);
         }
@@ -524,7 +547,8 @@ void GameWindow::updateInput(double dt) {
     if (!dragging_) slideTarget_.reset();
 }
 
-void GameWindow::requestScreenshot(std::filesystem::path file, std::function<void(bool, const std::string&)> done) {
+void GameWindow::requestScreenshot(std::filesystem::path file,
+                                   std::function<void(bool, const std::string&)> done) {
     shotFile_ = std::move(file);
     shotDone_ = std::move(done);
 }
@@ -533,8 +557,9 @@ void GameWindow::drawStats(float w, float h) {
     (void)h;
     const RenderStats& s = renderer_->stats();
     float ms = drawTimes_.empty() ? 0 : drawTimes_.back();
-    const std::string line = fmt::format("{:.1f} ms  objects {}  drawn {}  culled {}  batches {}  calls {}  particles {}",
-                                         ms, s.objects, s.drawn, s.culled, s.batches, s.drawCalls, s.particles);
+    const std::string line =
+        fmt::format("{:.1f} ms  objects {}  drawn {}  culled {}  batches {}  calls {}  particles {}", ms,
+                    s.objects, s.drawn, s.culled, s.batches, s.drawCalls, s.particles);
     painter_.drawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, 30), IM_COL32(0, 0, 0, 150));
     painter_.text({8, 2, w - 8, 28}, line, 20, IM_COL32(255, 255, 255, 230), 0, false);
 }
@@ -550,8 +575,7 @@ void GameWindow::draw(double dt) {
     if (captured_) {
         // A panel over the whole screen (pause, defeat, loading) wants the pointer back.
         bool modal = overlay_.open();
-        for (const UiNode& n : layout_.nodes())
-            modal |= n.fullScreen && n.image && n.image->color.a > 0.3f;
+        for (const UiNode& n : layout_.nodes()) modal |= n.fullScreen && n.image && n.image->color.a > 0.3f;
         if (modal) setCaptured(false);
     }
     UiState st;

@@ -35,7 +35,7 @@ struct WindowOptions {
 std::string selectorFor(const GameObject& obj);
 
 class GameWindow {
-public:
+  public:
     // Opens the window and everything drawn in it; null and `error` when there is no display or
     // no OpenGL 3.3.
     static std::unique_ptr<GameWindow> open(const WindowOptions& options, std::string* error);
@@ -64,7 +64,8 @@ public:
     void draw(double dt);
 
     // The next draw writes a PNG of the window to `file`; `done` gets the outcome.
-    void requestScreenshot(std::filesystem::path file, std::function<void(bool ok, const std::string& error)> done);
+    void requestScreenshot(std::filesystem::path file,
+                           std::function<void(bool ok, const std::string& error)> done);
 
     // While recording, every device input goes through held actions one frame at a time, and what
     // the player does is written to the recorder as script lines.
@@ -79,7 +80,7 @@ public:
     const RenderStats& stats() const { return renderer_->stats(); }
     void pixelSize(int* w, int* h) const;
 
-private:
+  private:
     GameWindow() = default;
     void handle(const SDL_Event& e);
     void pressKey(const std::string& name);
@@ -126,8 +127,8 @@ private:
     Ref<Slider> slideTarget_;
     ScreenRect draggingRect_;
     std::optional<float> pendingSlide_;
-    Vector2 mouseLook_{0, 0};      // pixels moved since the last frame while captured
-    Vector2 lookDebt_{0, 0};       // degrees still to turn by held look actions (recording)
+    Vector2 mouseLook_{0, 0};  // pixels moved since the last frame while captured
+    Vector2 lookDebt_{0, 0};   // degrees still to turn by held look actions (recording)
     bool leftTrigger_ = false, rightTrigger_ = false;
 
     std::optional<std::filesystem::path> shotFile_;
