@@ -124,7 +124,7 @@ void dailyreward::UpdateGetButton() {
 
 void dailyreward::UpdateRewardItemsUI() {
     const bool claimable = CanClaimReward();
-    std::int32_t claimed = std::clamp(currentDay, 0, maxDays);
+    std::int32_t claimed = std::max(0, std::min(currentDay, maxDays));
     // A finished cycle: the next claim starts a fresh row.
     if (claimable && claimed >= maxDays) claimed = 0;
     const std::int32_t next = nextDay();

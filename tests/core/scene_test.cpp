@@ -110,6 +110,10 @@ TEST_F(SceneFiles, PersistentSetSurvivesLoads) {
     EXPECT_EQ(keep->transform().childCount(), 1);
     EXPECT_EQ(FindByName("Gone"), nullptr);
     EXPECT_EQ(FindByName("Child"), &keep->transform().GetChild(0)->gameObject());
+    // Keeping a child of a kept object leaves it where it is.
+    GameObject& child = keep->transform().GetChild(0)->gameObject();
+    DontDestroyOnLoad(child);
+    EXPECT_EQ(child.transform().parent(), &keep->transform());
 }
 
 TEST_F(SceneFiles, LoadingTheSameSceneAgainBuildsFreshObjects) {

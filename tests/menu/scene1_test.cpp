@@ -48,10 +48,6 @@ struct menu_scene : ::testing::Test {
         const fs::path assets = fs::path(MEWO_SOURCE_DIR) / "assets";
         if (fs::exists(assets / "layers.json")) Layers::load(assets / "layers.json");
         Assets::loadAll(assets);
-        // The menu cats' controllers, until assets/controllers.json carries them.
-        if (!Assets::find<AnimatorController>("MenuCatOrange"))
-            loadControllers(fs::path(MEWO_SOURCE_DIR) / "tests" / "menu" / "fixtures" /
-                            "cat_controllers.json");
         freshEngine();
     }
     // A fresh engine on the shipped assets, as the app starts one.

@@ -594,9 +594,9 @@ void Engine::setParent(GameObject& child, Transform* parent, bool keepWorld) {
 }
 
 void Engine::dontDestroyOnLoad(GameObject& obj) {
-    if (obj.owner_ == Owner::Template) return;
+    // Already kept (a persistent root, or a child of one): its place in the hierarchy stays.
+    if (obj.owner_ == Owner::Template || obj.owner_ == Owner::Persistent) return;
     if (obj.transform_->parent_) setParent(obj, nullptr, true);
-    if (obj.owner_ == Owner::Persistent) return;
     removeRoot(obj);
     setOwner(obj, Owner::Persistent);
     addRoot(obj);

@@ -222,10 +222,10 @@ void main() {
     vec3 ambient = mix(uGroundAmbient, uSkyAmbient, n.y * 0.5 + 0.5);
     vec3 toEye = normalize(uCameraPos - vWorldPos);
     vec3 h = normalize(toLight + toEye);
-    float spec = pow(max(dot(n, h), 0.0), mix(8.0, 120.0, uShininess)) * uShininess * ndl;
+    float specular = pow(max(dot(n, h), 0.0), mix(8.0, 120.0, uShininess)) * uShininess * ndl;
     // A soft rim keeps dark furs and clothes readable against dark rooms.
     float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
-    vec3 color = base * (ambient + uLightColor * ndl * visible) + uLightColor * spec * visible + ambient * rim + uEmission;
+    vec3 color = base * (ambient + uLightColor * ndl * visible) + uLightColor * specular * visible + ambient * rim + uEmission;
     float dist = length(uCameraPos - vWorldPos);
     float fog = 1.0 - exp(-uFogDensity * dist);
     color = mix(color, uFogColor, clamp(fog, 0.0, 1.0));
