@@ -15,7 +15,7 @@ static float wrap360(float deg) {
     float d = std::fmod(deg, 360.0f);
     if (d < 0) d += 360.0f;
     if (d >= 359.9999f) d = 0;  // keep 360 from showing up for a full turn
-    return d;
+    return d == 0 ? 0.0f : d;   // and -0 from a turn of none
 }
 
 Vector3 quatToEuler(const Quaternion& qIn) {
