@@ -756,7 +756,7 @@ GameObject& Engine::cloneTree(const GameObject& src, Remap& remap,
     return copy;
 }
 
-GameObject& Engine::instantiate(const GameObject& source, Transform* parent) {
+GameObject& Engine::copyUnder(const GameObject& source, Transform* parent) {
     Remap remap;
     std::vector<std::pair<const Component*, Component*>> pairs;
     GameObject& copy = cloneTree(source, remap, pairs);
@@ -771,6 +771,11 @@ GameObject& Engine::instantiate(const GameObject& source, Transform* parent) {
     } else {
         addRoot(copy);
     }
+    return copy;
+}
+
+GameObject& Engine::instantiate(const GameObject& source, Transform* parent) {
+    GameObject& copy = copyUnder(source, parent);
     copy.transform_->touch();
     bringToLife({&copy});
     return copy;
@@ -778,20 +783,7 @@ GameObject& Engine::instantiate(const GameObject& source, Transform* parent) {
 
 GameObject& Engine::instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
                                 Transform* parent) {
-    Remap remap;
-    std::vector<std::pair<const Component*, Component*>> pairs;
-    GameObject& copy = cloneTree(source, remap, pairs);
-    for (auto& [s, d] : pairs)
-        for (const FieldInfo& f : s->type().fields)
-            if (f.copy) f.copy(*s, *d, remap);
-    const Owner owner = parent ? parent->gameObject().owner_ : Owner::Scene;
-    setOwner(copy, owner == Owner::Template ? Owner::Scene : owner);
-    if (parent) {
-        copy.transform_->parent_ = parent;
-        parent->children_.push_back(copy.transform_);
-    } else {
-        addRoot(copy);
-    }
+    GameObject& copy = copyUnder(source, parent);
     copy.transform_->setPosition(position);
     copy.transform_->setRotation(rotation);
     bringToLife({&copy});

@@ -246,6 +246,8 @@ private:
     std::vector<GameObject*>& rootsOf(Owner o);
     void setOwner(GameObject& obj, Owner o);
     GameObject& cloneTree(const GameObject& src, Remap& remap, std::vector<std::pair<const Component*, Component*>>& pairs);
+    // A copy of `source` with its fields remapped, placed under `parent` (or as a root), not yet alive.
+    GameObject& copyUnder(const GameObject& source, Transform* parent);
     void compactLists();
 
     std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
