@@ -226,31 +226,6 @@ Component* firstComponent(const TypeInfo& t) {
     return found;
 }
 
-GameObject* byPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::stringstream ss(path.substr(1));
-    for (std::string p; std::getline(ss, p, '/');) parts.push_back(p);
-    if (parts.empty()) return nullptr;
-    Engine& e = Engine::get();
-    for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()}) {
-        for (GameObject* r : *roots) {
-            if (r->pendingDestroy() || r->name != parts[0]) continue;
-            Transform* t = &r->transform();
-            for (std::size_t i = 1; t && i < parts.size(); ++i) {
-                Transform* next = nullptr;
-                for (Transform* c : t->children())
-                    if (c->gameObject().name == parts[i] && !c->gameObject().pendingDestroy()) {
-                        next = c;
-                        break;
-                    }
-                t = next;
-            }
-            if (t) return &t->gameObject();
-        }
-    }
-    return nullptr;
-}
-
 }  // namespace
 
 GameObject* ScriptPlayer::select(const std::string& selector, std::string* error) const {
@@ -260,7 +235,7 @@ GameObject* ScriptPlayer::select(const std::string& selector, std::string* error
     };
     if (selector.empty()) return miss("empty selector");
     if (selector[0] == '/') {
-        GameObject* o = byPath(selector);
+        GameObject* o = FindByPath(selector);
         return o ? o : miss("no object at " + selector);
     }
     if (selector[0] == '#') {

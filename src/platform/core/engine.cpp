@@ -949,6 +949,32 @@ GameObject* FindWithTag(const std::string& tag) {
     return found;
 }
 
+GameObject* FindByPath(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/') return nullptr;
+    std::vector<std::string> parts;
+    std::stringstream ss(path.substr(1));
+    for (std::string p; std::getline(ss, p, '/');) parts.push_back(p);
+    if (parts.empty()) return nullptr;
+    Engine& e = Engine::get();
+    for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()}) {
+        for (GameObject* r : *roots) {
+            if (r->pendingDestroy() || r->name != parts[0]) continue;
+            Transform* t = &r->transform();
+            for (std::size_t i = 1; t && i < parts.size(); ++i) {
+                Transform* next = nullptr;
+                for (Transform* c : t->children())
+                    if (c->gameObject().name == parts[i] && !c->gameObject().pendingDestroy()) {
+                        next = c;
+                        break;
+                    }
+                t = next;
+            }
+            if (t) return &t->gameObject();
+        }
+    }
+    return nullptr;
+}
+
 GameObject* FindByName(const std::string& name) {
     GameObject* found = nullptr;
     Engine::get().visit(

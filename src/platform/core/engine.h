@@ -331,6 +331,9 @@ inline GameObject& CreateGameObject(const std::string& name) { return Engine::ge
 
 GameObject* FindWithTag(const std::string& tag);
 GameObject* FindByName(const std::string& name);
+// "/Root/Child/Name": by names from a root of the active scene or the persistent set, hidden
+// objects included (objects being destroyed are skipped).
+GameObject* FindByPath(const std::string& path);
 std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag);
 
 template <class T>

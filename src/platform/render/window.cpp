@@ -22,30 +22,6 @@ constexpr float kMouseDegreesPerPixel = 0.12f;
 constexpr float kStickDegreesPerSecond = 150;
 constexpr float kStickDeadZone = 0.2f;
 
-GameObject* firstAtPath(const std::string& path) {
-    std::vector<std::string> parts;
-    std::stringstream ss(path.substr(1));
-    for (std::string p; std::getline(ss, p, '/');) parts.push_back(p);
-    if (parts.empty()) return nullptr;
-    Engine& e = Engine::get();
-    for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
-        for (GameObject* r : *roots) {
-            if (r->pendingDestroy() || r->name != parts[0]) continue;
-            Transform* t = &r->transform();
-            for (std::size_t i = 1; t && i < parts.size(); ++i) {
-                Transform* next = nullptr;
-                for (Transform* c : t->children())
-                    if (c->gameObject().name == parts[i] && !c->gameObject().pendingDestroy()) {
-                        next = c;
-                        break;
-                    }
-                t = next;
-            }
-            if (t) return &t->gameObject();
-        }
-    return nullptr;
-}
-
 float stick(SDL_GameController* pad, SDL_GameControllerAxis axis) {
     const float v = static_cast<float>(SDL_GameControllerGetAxis(pad, axis)) / 32767.0f;
     if (std::abs(v) < kStickDeadZone) return 0;
@@ -61,7 +37,7 @@ bool appInBackground() {
 
 std::string selectorFor(const GameObject& obj) {
     const std::string path = obj.path();
-    if (firstAtPath(path) != &obj)
+    if (FindByPath(path) != &obj)
         Log::warning("[record] " + path +
                      " names more than one object: the replay presses the first of them");
     return path;
