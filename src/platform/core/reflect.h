@@ -327,6 +327,27 @@ struct Codec<std::vector<T>> {
     }
 };
 
+// A list of flags in scene data ([true, false, ...]); std::vector<bool> has no element references,
+// so the generic list codec cannot fill it.
+template <>
+struct Codec<std::vector<bool>> {
+    static void load(const Json& j, std::vector<bool>& v, LoadContext& ctx) {
+        if (!j.is_array()) ctx.fail("expected a list");
+        v.clear();
+        for (const auto& item : j) {
+            if (!item.is_boolean()) ctx.fail("expected true or false");
+            v.push_back(item.get<bool>());
+        }
+    }
+    static void copy(const std::vector<bool>& s, std::vector<bool>& d, const Remap&) { d = s; }
+    static FieldValue value(const std::vector<bool>& v) {
+        FieldValue f;
+        f.kind = FieldValue::Kind::List;
+        for (bool b : v) f.items.push_back(FieldValue::flag(b));
+        return f;
+    }
+};
+
 template <>
 struct Codec<Binding> {
     static void load(const Json& j, Binding& b, LoadContext& ctx);
