@@ -208,8 +208,7 @@ TEST_F(menu_scene, EveryPictureIsOneTheRendererDraws) {
 // Each screen of the menu: every shown text lies on the screen, and every button of the screen lies
 // on it, is the one a touch at its centre reaches, and overlaps no other button of the screen.
 TEST_F(menu_scene, EveryScreensControlsCanBeReached) {
-    openMenu();
-    Mewo_Manu_Manager& m = menu();
+    // Each screen opens on a fresh engine, so the steps look the menu manager up each time.
     struct Screen {
         const char* name;
         const char* panel;  // whose buttons the screen offers (the rest may lie covered beneath)
@@ -218,26 +217,26 @@ TEST_F(menu_scene, EveryScreensControlsCanBeReached) {
     const Screen screens[] = {
         {"menu", "menu", [] {}},
         {"daily information", "dailyinfo", [] { obj("dailyinfo").SetActive(true); }},
-        {"settings", "setting", [&] { m.Buttons_Press("Setting"); }},
-        {"exit", "exit", [&] { m.Buttons_Press("Exit"); }},
-        {"modes", "mode", [&] { m.PlayButton(); }},
+        {"settings", "setting", [] { menu().Buttons_Press("Setting"); }},
+        {"exit", "exit", [] { menu().Buttons_Press("Exit"); }},
+        {"modes", "mode", [] { menu().PlayButton(); }},
         {"cat selection, locked cat", "catsel",
-         [&] {
-             m.Buttons_Press("Start");
+         [] {
+             menu().Buttons_Press("Start");
              obj("close").SetActive(true);
-             m.Right_Arrow();
+             menu().Right_Arrow();
          }},
         {"cat selection, unlocked cat", "catsel",
-         [&] {
-             m.Buttons_Press("Start");
+         [] {
+             menu().Buttons_Press("Start");
              obj("close").SetActive(true);
          }},
         {"varo selection, locked look", "varosel",
-         [&] {
-             m.Buttons_Press("Next_To_Varo");
-             m.Right_Arrow();
+         [] {
+             menu().Buttons_Press("Next_To_Varo");
+             menu().Right_Arrow();
          }},
-        {"varo selection, unlocked look", "varosel", [&] { m.Buttons_Press("Next_To_Varo"); }},
+        {"varo selection, unlocked look", "varosel", [] { menu().Buttons_Press("Next_To_Varo"); }},
         {"loading", "loading", [] { obj("loading").SetActive(true); }},
     };
     const float width = 1920, height = 1080;
