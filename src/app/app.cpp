@@ -73,17 +73,7 @@ void App::start() {
     engine.loadSceneNow(0);
 }
 
-void App::step() {
-    // Rounded so that n steps last exactly n * dt.
-    const double dt = options_.dt;
-    const auto before = std::llround(static_cast<double>(stepIndex_) * dt * 1e6);
-    ++stepIndex_;
-    const auto after = std::llround(static_cast<double>(stepIndex_) * dt * 1e6);
-    if (inBackground())
-        Engine::get().idle(after - before);
-    else
-        Engine::get().frame(after - before);
-}
+void App::step() { Engine::get().frameFixed(options_.dt); }
 
 bool App::inBackground() const {
     auto* life = Engine::get().findService<AppLifecycle>();

@@ -41,7 +41,6 @@ public:
 
 private:
     Options options_;
-    std::int64_t stepIndex_ = 0;
 };
 
 // Where the game's assets are: $MEWO_ASSETS_DIR, else the folder beside the executable, else the

@@ -127,16 +127,7 @@ struct MenuTest : ::testing::Test {
 
     // ---- running ---------------------------------------------------------------------------
     // One step of the headless app: a frame, or only real time while full-screen content is open.
-    void step() {
-        const auto before = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        ++steps_;
-        const auto after = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        auto* life = Engine::get().findService<AppLifecycle>();
-        if (life && life->inBackground())
-            Engine::get().idle(after - before);
-        else
-            Engine::get().frame(after - before);
-    }
+    void step() { Engine::get().frameFixed(1.0 / 60); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) step();
     }
@@ -203,7 +194,6 @@ struct MenuTest : ::testing::Test {
     }
 
   private:
-    long steps_ = 0;
 };
 
 }  // namespace mewo::testing

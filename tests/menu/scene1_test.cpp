@@ -56,7 +56,6 @@ struct menu_scene : ::testing::Test {
         const fs::path assets = fs::path(MEWO_SOURCE_DIR) / "assets";
         Engine::get().setAssetsDir(assets);
         Engine::get().loadTemplateDirectory(assets / "templates");
-        steps_ = 0;
     }
     void TearDown() override {
         Engine::reset();
@@ -66,16 +65,7 @@ struct menu_scene : ::testing::Test {
         fs::remove_all(dir, ec);
     }
 
-    void step() {
-        const auto before = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        ++steps_;
-        const auto after = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        auto* life = Engine::get().findService<AppLifecycle>();
-        if (life && life->inBackground())
-            Engine::get().idle(after - before);
-        else
-            Engine::get().frame(after - before);
-    }
+    void step() { Engine::get().frameFixed(1.0 / 60); }
     void seconds(double s) {
         for (long i = std::lround(s * 60); i > 0; --i) step();
     }
@@ -112,7 +102,6 @@ struct menu_scene : ::testing::Test {
     }
 
   private:
-    long steps_ = 0;
 };
 
 TEST_F(menu_scene, LoadsFromTheGateAndStartsWithoutAWarning) {

@@ -140,12 +140,7 @@ struct HouseTest : ::testing::Test {
         else
             Engine::get().frame(us);
     }
-    void step() {
-        const auto before = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        ++steps_;
-        const auto after = static_cast<std::int64_t>(std::llround(static_cast<double>(steps_) * 1e6 / 60));
-        step(after - before);
-    }
+    void step() { Engine::get().frameFixed(1.0 / 60); }
     void frames(int n) {
         for (int i = 0; i < n; ++i) step();
     }
@@ -231,7 +226,6 @@ struct HouseTest : ::testing::Test {
     }
 
   private:
-    long steps_ = 0;
 };
 
 }  // namespace mewo::testing

@@ -141,7 +141,11 @@ void Engine::frameFixed(double dt) {
     const std::int64_t before = std::llround(static_cast<double>(fixedFrames_) * dt * 1e6);
     ++fixedFrames_;
     const std::int64_t after = std::llround(static_cast<double>(fixedFrames_) * dt * 1e6);
-    frame(after - before);
+    auto* life = findService<AppLifecycle>();
+    if (life && life->inBackground())
+        idle(after - before);
+    else
+        frame(after - before);
 }
 
 void Engine::post(std::function<void()> fn) {

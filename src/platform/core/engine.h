@@ -90,7 +90,8 @@ public:
     // ---- frames ------------------------------------------------------------------------
     // Runs one frame (steps 1-11) after `unscaledDeltaUs` of real time.
     void frame(std::int64_t unscaledDeltaUs);
-    // Headless stepping: frames of `dt` seconds each, rounded so that n frames last exactly n * dt.
+    // One step of the fixed clock (headless): a frame of `dt` seconds, or, while the app is in the
+    // background, only that much real time; rounded so that n steps last exactly n * dt.
     void frameFixed(double dt);
     // Real time passing with no frame (the app is in the background).
     void advanceRealtime(std::int64_t us) { realUs_ += us; }
