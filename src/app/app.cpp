@@ -5,6 +5,7 @@
 #include <fstream>
 #include <stdexcept>
 
+#include "app/demo_summary.h"
 #include "app/script.h"
 #include "platform/core/engine.h"
 #include "platform/ads_sdk/ad_network.h"
@@ -110,7 +111,11 @@ int App::runHeadless() {
     }
     ScriptPlayer player(*this, std::move(script));
     const double limit = options_.seconds.value_or(label.empty() ? 10.0 : -1.0);
-    return player.run(limit);
+    const auto began = std::chrono::steady_clock::now();
+    const int status = player.run(limit);
+    if (options_.demo)
+        printDemoSummary(std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count());
+    return status;
 }
 
 void App::shutdown() {
