@@ -1,11 +1,14 @@
 // Script commands and fields that need the world: an animator's parameters, putting the player
-// somewhere, turning the view.
+// somewhere, turning the view, holding the player's input actions.
 #include <cmath>
+#include <string>
 
 #include "app/script.h"
 #include "platform/anim/animator.h"
+#include "platform/fps/controller.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
+#include "platform/ui/input.h"
 
 namespace mewo::app {
 namespace {
@@ -27,7 +30,9 @@ Vector3 centreOf(GameObject& o) {
 }
 
 // The object that moves when the player moves: the one tagged "Player".
-GameObject* player() { return FindWithTag("Player"); }
+GameObject* player() {
+    return FindWithTag("Player");
+}
 
 // Turns `view` (a camera, or the player's body for yaw) toward `target`.
 void face(Transform& body, Transform* camera, const Vector3& target) {
@@ -37,6 +42,32 @@ void face(Transform& body, Transform* camera, const Vector3& target) {
     if (camera && camera != &body) {
         const Vector3 d = target - camera->position();
         if (glm::length(d) > 1e-4f) camera->setRotation(lookRotation(glm::normalize(d)));
+    }
+}
+
+// The player's controller, when it has one: moving and turning go through it so its own view
+// state agrees with what the script did.
+FirstPersonController* controllerOf(GameObject* player) {
+    return player ? player->GetComponent<FirstPersonController>() : nullptr;
+}
+
+std::string keyUsage() {
+    std::string names;
+    for (std::size_t i = 0; i < kActionCount; ++i) {
+        if (i) names += ", ";
+        names += actionName(static_cast<Action>(i));
+    }
+    return "usage: key ACTION SECONDS (ACTION: " + names + ")";
+}
+
+std::optional<double> parseSeconds(const std::string& text) {
+    try {
+        std::size_t used = 0;
+        const double v = std::stod(text, &used);
+        if (used != text.size() || !std::isfinite(v) || v < 0) return std::nullopt;
+        return v;
+    } catch (...) {
+        return std::nullopt;
     }
 }
 
@@ -89,11 +120,17 @@ const bool registered = [] {
                               spot = c + glm::normalize(away) * 1.5f;
                               look = c;
                           }
-                          // Onto the floor below the spot (ignoring the player itself).
+                          // Onto the floor below the spot (ignoring the player itself). The probe starts
+                          // a metre up, under the ceiling of the room the spot is in.
                           RaycastHit hit;
-                          const Vector3 from = spot + Vector3(0, 2, 0);
+                          const Vector3 from = spot + Vector3(0, 1, 0);
                           const int mask = Physics::DefaultRaycastLayers & ~(1 << me->layer);
                           if (Physics::Raycast(from, Vector3(0, -1, 0), 50, mask, hit)) spot.y = hit.point.y;
+                          if (auto* fpc = controllerOf(me)) {
+                              fpc->teleport(spot);
+                              if (look) fpc->lookAt(*look);
+                              return true;
+                          }
                           body.setPosition(spot);
                           if (auto* rb = me->GetComponent<Rigidbody>()) rb->setVelocity(Vector3(0));
                           if (look) {
@@ -116,10 +153,26 @@ const bool registered = [] {
                           GameObject* me = player();
                           if (!cam && !me) return p.fail(l, "there is no camera or player to turn");
                           const Vector3 target = centreOf(*o);
+                          if (auto* fpc = controllerOf(me)) {
+                              fpc->lookAt(target);
+                              return true;
+                          }
                           if (me)
                               face(me->transform(), cam ? &cam->transform() : nullptr, target);
                           else
                               face(cam->transform(), &cam->transform(), target);
+                          return true;
+                      }});
+
+    addScriptCommand({"key",
+                      [](const ScriptLine& l) -> std::optional<std::string> {
+                          if (l.args.size() != 2 || !actionByName(l.args[0]) || !parseSeconds(l.args[1]))
+                              return keyUsage();
+                          return std::nullopt;
+                      },
+                      [](ScriptPlayer&, const ScriptLine& l) {
+                          Engine::get().service<InputActions>().hold(*actionByName(l.args[0]),
+                                                                     *parseSeconds(l.args[1]));
                           return true;
                       }});
     return true;

@@ -1,0 +1,5 @@
+#include "fps_fixture.h"
+
+namespace mewo::testing {
+MEWO_REGISTER(TriggerProbe)
+}
