@@ -1,0 +1,7 @@
+#include "cat/gun.h"
+
+namespace mewo {
+
+MEWO_REGISTER(gun)
+
+}  // namespace mewo
