@@ -99,6 +99,8 @@ TEST_F(house_scene2, EveryRoomHasItsFloorUnderItsCentre) {
 // A point's y is the surface it stands on: straight down from just above it, that surface is hit
 // right there (a point floating over it, or sunk into a table, misses by more than the tolerance).
 TEST_F(house_scene2, NamedPointsStandOnTheirSurfaces) {
+    // The house's own surfaces, not what the fragments put on the points.
+    const int kHouseLayers = 1 << 0;
     std::vector<std::string> ids;
     for (const char* prefix : {"spot_", "patrol_", "loop_", "spawn_"})
         for (auto& id : idsStartingWith(prefix)) ids.push_back(id);
@@ -108,14 +110,7 @@ TEST_F(house_scene2, NamedPointsStandOnTheirSurfaces) {
         SCOPED_TRACE(id);
         const Vector3 p = byId(id).transform().position();
         RaycastHit hit;
-        if (id == "spot_fan") {  // hangs from the ceiling
-            ASSERT_TRUE(
-                Physics::Raycast(p - Vector3(0, above, 0), Vector3(0, 1, 0), 1, Physics::AllLayers, hit));
-            EXPECT_EQ(hit.gameObject.get(), &byId("ceiling_living"));
-        } else {
-            ASSERT_TRUE(
-                Physics::Raycast(p + Vector3(0, above, 0), Vector3(0, -1, 0), 1, Physics::AllLayers, hit));
-        }
+        ASSERT_TRUE(Physics::Raycast(p + Vector3(0, above, 0), Vector3(0, -1, 0), 1, kHouseLayers, hit));
         EXPECT_NEAR(hit.distance, above, 0.01f) << "hit " << hit.gameObject->name;
     }
 }

@@ -214,7 +214,7 @@ def plan(house):
               f"- | walls (+ their ends), . : the garden fence, = windows, # solid furniture, A-{letters[L.DOORS[-1].id]} doorways:"]
     legend += [f"  {letters[d.id]}  {d.name} ({d.kind})" for d in L.DOORS]
     legend += ["@ the cat's spawn, V Varo's spawn, 1-9 and 0 Varo's patrol points (0 is 10), o the people's loops,",
-               "k keys, f food, g guns, r rad things, s loose shelves, % the car, * the ceiling fan, W prize wheel,",
+               "k keys, f food, g guns, r rad things, s loose shelves, % the car, * the fan, W prize wheel,",
                "w its switch (household pick-ups are not marked). A quarter metre per column, half a metre per line."]
     return "```\n" + "\n".join(lines) + "\n" + "\n".join(legend) + "\n```"
 
