@@ -239,17 +239,27 @@ TEST_F(animator, TheGamesControllersLoadAndDriveVarosEvents) {
     a.SetBool("isWalking", true);
     frames(1);
     EXPECT_EQ(a.currentStateName(), "Walk");
+    EXPECT_EQ(take(), Trace{"Off"}) << "idle keeps the swing off";
     a.SetBool("isAttacking", true);
     frames(1);
     EXPECT_EQ(a.currentStateName(), "Attack");
     frames(144);  // two 1.2 s swings
-    EXPECT_EQ(take(), (Trace{"On", "Off", "On", "Off"}));
+    EXPECT_EQ(take(), (Trace{"Off", "On", "Off", "On", "Off"})) << "walking kept it off too";
     a.SetBool("hurt", true);
     frames(1);
     EXPECT_EQ(a.currentStateName(), "Hurt") << "hurt wins over attacking";
     frames(61);
-    EXPECT_EQ(take(), Trace{"hurt over"}) << "the hurt clip's closing event hands control back";
+    EXPECT_EQ(take(), (Trace{"Off", "hurt over"})) << "the hurt clip's closing event hands control back";
     EXPECT_EQ(a.currentStateName(), "Attack") << "still attacking once hurt is over";
+
+    // A swing cut short between its start and its end still ends with the swing off.
+    take();
+    frames(30);  // 0.5 s into the swing: on, not yet off
+    EXPECT_EQ(take(), Trace{"On"});
+    a.SetBool("isAttacking", false);
+    frames(3);  // through idle into walking (still set), whose starts fire on their first frames
+    EXPECT_EQ(a.currentStateName(), "Walk");
+    EXPECT_EQ(take(), (Trace{"Off", "Off"}));
 }
 
 TEST_F(animator, MalformedControllersAreRefusedWithTheirPlace) {

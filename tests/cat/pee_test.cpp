@@ -13,6 +13,10 @@ namespace {
 struct cat_Pee : CatTest {
     void SetUp() override {
         CatTest::SetUp();
+        // Varo's own controller calls her swing's events, which a stand-in does not have.
+        loadControllersFromText(R"({"VaroStandIn": {"parameters": {"hurt": "bool"}, "defaultState": "Idle",
+                                                     "states": {"Idle": {"length": 1, "loop": true}}}})",
+                                "stand-in controller");
         load(R"({"objects": [
       {"id": "cat", "name": "Cat", "tag": "Player", "transform": {"position": [0, 0, -8]}},
       {"id": "jet", "name": "PeeStream", "transform": {"position": [0, 2, 0]},
@@ -26,7 +30,7 @@ struct cat_Pee : CatTest {
       {"id": "ceiling", "name": "Ceiling", "transform": {"position": [0, 6.5, 0]},
        "components": [{"type": "BoxCollider", "size": [6, 1, 6]}]},
       {"id": "varo", "name": "VaroStandIn", "tag": "Enemy", "transform": {"position": [3, 2, 0]},
-       "components": [{"type": "BoxCollider", "size": [1, 2, 1]}, {"type": "Animator", "controller": "@Varo"}]},
+       "components": [{"type": "BoxCollider", "size": [1, 2, 1]}, {"type": "Animator", "controller": "@VaroStandIn"}]},
       {"id": "person", "name": "Person", "tag": "Human", "transform": {"position": [-3, 2, 0]},
        "components": [{"type": "BoxCollider", "size": [1, 2, 1]}, {"type": "Animator", "controller": "@Person"},
                       {"type": "enemyai", "anim": "#person/Animator"}]},
