@@ -4,11 +4,16 @@
 // recorded session that replays headless to the same log.
 #include "platform/render/window.h"
 
+#include <dlfcn.h>
+#include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <map>
 #include <sstream>
 
 #include "app/app.h"
@@ -59,6 +64,29 @@ struct Png {
             }
         return n;
     }
+    // Mean and spread of the brightness (0..255) over the whole picture.
+    double meanLuma() const { return lumaStats().first; }
+    double lumaSpread() const { return lumaStats().second; }
+    std::pair<double, double> lumaStats() const {
+        double sum = 0, sq = 0;
+        const double n = static_cast<double>(px.size() / 3);
+        for (std::size_t i = 0; i + 2 < px.size(); i += 3) {
+            const double l = 0.299 * px[i] + 0.587 * px[i + 1] + 0.114 * px[i + 2];
+            sum += l;
+            sq += l * l;
+        }
+        const double mean = sum / n;
+        return {mean, std::sqrt(std::max(0.0, sq / n - mean * mean))};
+    }
+    // Share of the pixels covered by the most common colour.
+    double largestColourShare() const {
+        std::map<int, int> c;
+        for (std::size_t i = 0; i + 2 < px.size(); i += 3)
+            ++c[(px[i] >> 2) << 12 | (px[i + 1] >> 2) << 6 | (px[i + 2] >> 2)];
+        int most = 0;
+        for (const auto& [colour, n] : c) most = std::max(most, n);
+        return static_cast<double>(most) / static_cast<double>(px.size() / 3);
+    }
     int distinctColours() const {
         std::set<int> c;
         for (std::size_t i = 0; i + 2 < px.size(); i += 3)
@@ -75,6 +103,17 @@ Png readPng(const std::filesystem::path& file) {
     p.px.assign(data, data + static_cast<std::size_t>(p.w * p.h * 3));
     stbi_image_free(data);
     return p;
+}
+
+// Share of the pixels of two same-sized pictures whose colours differ by more than `tolerance` in
+// some channel.
+double differingShare(const Png& a, const Png& b, int tolerance = 24) {
+    if (a.w != b.w || a.h != b.h) return 1;
+    std::size_t n = 0;
+    for (std::size_t i = 0; i + 2 < a.px.size(); i += 3)
+        n += std::abs(a.px[i] - b.px[i]) > tolerance || std::abs(a.px[i + 1] - b.px[i + 1]) > tolerance ||
+             std::abs(a.px[i + 2] - b.px[i + 2]) > tolerance;
+    return static_cast<double>(n) / static_cast<double>(a.px.size() / 3);
 }
 
 bool green(int r, int g, int b) {
@@ -181,6 +220,27 @@ TEST_F(WindowTest, AFurnishedRoomShowsSkyFloorFursAndPuddles) {
         500);
 }
 
+// The depth pre-pass (on by default on software rasterisers) only saves shading: the furnished
+// room, at the same fixed-step moment, comes out the same with it and without it.
+TEST_F(WindowTest, TheDepthPrepassLeavesThePictureAsItWas) {
+    const auto assets = assetsWith(kSource / "tests" / "render" / "fixtures" / "room.json");
+    std::vector<Png> shots;
+    for (const char* prepass : {"0", "1"}) {
+        const auto shot = dir / (std::string("room") + prepass + ".png");
+        const auto script = dir / "shot.script";
+        std::ofstream(script) << "frames 3\nscreenshot " << shot.string() << "\n";
+        std::string out;
+        const int rc = mewo("--width 640 --height 360 --seed 5 --seconds 0.1 --script " + script.string(),
+                            &out, "MEWO_ASSETS_DIR=" + assets.string() + " MEWO_DEPTH_PREPASS=" + prepass);
+        skipWithoutGl(out);
+        ASSERT_EQ(rc, 0) << out;
+        shots.push_back(readPng(shot));
+        ASSERT_TRUE(shots.back().ok()) << out;
+    }
+    EXPECT_GT(shots[0].distinctColours(), 400);
+    EXPECT_LT(differingShare(shots[0], shots[1], 3), 0.001);
+}
+
 TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
     const auto script = dir / "shots.script";
     const auto a = dir / "a.png", b = dir / "b.png";
@@ -211,6 +271,73 @@ TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
     const int hrc = mewo("--headless --script " + script.string(), &out);
     EXPECT_EQ(hrc, 0) << out;
     EXPECT_THAT(out, HasSubstr("skipped: no window"));
+}
+
+// Seconds of game time a script's `frames` and `wait` lines run at the step `dt`.
+double scriptSeconds(const std::string& script, double dt) {
+    double t = 0;
+    std::istringstream in(script);
+    for (std::string cmd; in >> cmd;) {
+        double n = 0;
+        if (cmd == "frames" && in >> n) t += n * dt;
+        if (cmd == "wait" && in >> n) t += std::round(n / dt) * dt;
+        in.clear();
+        in.ignore(std::numeric_limits<std::streamsize>::max(), '\n');
+    }
+    return t;
+}
+
+// The way a new player goes, from the gate into the house, one picture per screen.
+TEST_F(WindowTest, TheWayFromTheGateIntoTheHouseIsDrawnScreenByScreen) {
+    const auto script = kSource / "tests" / "render" / "fixtures" / "journey.script";
+    std::ifstream in(script);
+    const std::string text((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_FALSE(text.empty()) << script;
+    // A step of 1/20 s keeps the run short on a software rasteriser; the run lasts as long as
+    // the script (a finished script would leave the game to the player). The pictures land in
+    // the working directory.
+    constexpr double dt = 0.05;
+    std::string out;
+    const int rc = mewo(fmt::format("--width 640 --height 360 --seed 3 --dt {} --script {} --seconds {}", dt,
+                                    script.string(), scriptSeconds(text, dt) + 2 * dt),
+                        &out, "cd " + dir.string() + " &&");
+    skipWithoutGl(out);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, ::testing::Not(HasSubstr("[error] script"))) << out;
+
+    const std::vector<std::string> names = {"privacy", "menu", "cats", "house"};
+    std::vector<Png> shots;
+    for (const auto& n : names) {
+        EXPECT_THAT(out, HasSubstr("[script] screenshot " + n + ".png"));
+        shots.push_back(readPng(dir / (n + ".png")));
+        const Png& p = shots.back();
+        ASSERT_TRUE(p.ok()) << n << "\n" << out;
+        EXPECT_EQ(p.w, 640) << n;
+        EXPECT_EQ(p.h, 360) << n;
+        // Not a black, blank or flat frame: some light, some contrast, no colour covering it all.
+        EXPECT_GT(p.meanLuma(), 20) << n;
+        EXPECT_GT(p.lumaSpread(), 15) << n;
+        EXPECT_LT(p.largestColourShare(), 0.95) << n;
+        EXPECT_GT(p.distinctColours(), 40) << n;
+    }
+    // Each screen is its own picture, not the one before left on screen.
+    for (std::size_t i = 0; i < shots.size(); ++i)
+        for (std::size_t j = i + 1; j < shots.size(); ++j)
+            EXPECT_GT(differingShare(shots[i], shots[j]), 0.2) << names[i] << " and " << names[j];
+
+    const Png &menu = shots[1], &cats = shots[2], &house = shots[3];
+    // The menu's green Play button on the left.
+    EXPECT_GT(menu.count(40, 130, 240, 190, green), 5000);
+    // The orange tabby in the middle of the cat selection.
+    EXPECT_GT(cats.count(220, 80, 420, 280,
+                         [](int r, int g, int b) { return r > 180 && g > 80 && g < 170 && b < 80; }),
+              2000);
+    // The house in 3D (many shades) with the cat's controls over it: the round buttons at the
+    // bottom right and the timer's white digits at the top right.
+    EXPECT_GT(house.distinctColours(), 400);
+    EXPECT_LT(house.largestColourShare(), 0.4);
+    EXPECT_GT(house.count(560, 0, 640, 80, [](int r, int g, int b) { return r > 220 && g > 220 && b > 220; }),
+              30);
 }
 
 // Two overlapping buttons, a key shortcut, a locked button and a slider, on a 640 x 360 window.
@@ -258,6 +385,52 @@ void pushKey(SDL_Keycode k) {
     e.key.state = SDL_PRESSED;
     SDL_PushEvent(&e);
 }
+
+// Real key presses through the X server, as a keyboard makes them (SDL reads held keys from its
+// own keyboard state, which only the window system's events update). Loaded at run time, so the
+// test needs no X headers; without the libraries the case skips.
+class FakeKeyboard {
+  public:
+    FakeKeyboard() {
+        x11_ = dlopen("libX11.so.6", RTLD_NOW);
+        xtst_ = dlopen("libXtst.so.6", RTLD_NOW);
+        if (!x11_ || !xtst_) return;
+        open_ = reinterpret_cast<void* (*)(const char*)>(dlsym(x11_, "XOpenDisplay"));
+        close_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XCloseDisplay"));
+        flush_ = reinterpret_cast<int (*)(void*)>(dlsym(x11_, "XFlush"));
+        code_ = reinterpret_cast<unsigned char (*)(void*, unsigned long)>(dlsym(x11_, "XKeysymToKeycode"));
+        key_ =
+            reinterpret_cast<int (*)(void*, unsigned, int, unsigned long)>(dlsym(xtst_, "XTestFakeKeyEvent"));
+        motion_ = reinterpret_cast<int (*)(void*, int, int, int, unsigned long)>(
+            dlsym(xtst_, "XTestFakeMotionEvent"));
+        if (open_ && close_ && flush_ && code_ && key_ && motion_) display_ = open_(nullptr);
+    }
+    ~FakeKeyboard() {
+        if (display_) close_(display_);
+        if (xtst_) dlclose(xtst_);
+        if (x11_) dlclose(x11_);
+    }
+    bool ok() const { return display_ != nullptr; }
+    // Key events go to the window under the pointer when no window manager runs.
+    void pointTo(int x, int y) {
+        motion_(display_, -1, x, y, 0);
+        flush_(display_);
+    }
+    // `keysym`: X's key symbol (a lower-case letter is its ASCII code).
+    void key(unsigned long keysym, bool down) {
+        key_(display_, code_(display_, keysym), down ? 1 : 0, 0);
+        flush_(display_);
+    }
+
+  private:
+    void *x11_ = nullptr, *xtst_ = nullptr, *display_ = nullptr;
+    void* (*open_)(const char*) = nullptr;
+    int (*close_)(void*) = nullptr;
+    int (*flush_)(void*) = nullptr;
+    unsigned char (*code_)(void*, unsigned long) = nullptr;
+    int (*key_)(void*, unsigned, int, unsigned long) = nullptr;
+    int (*motion_)(void*, int, int, int, unsigned long) = nullptr;
+};
 
 TEST_F(WindowTest, PressesKeysAndDragsReachTheRightControlsAndAreRecorded) {
     std::string why;
@@ -330,6 +503,25 @@ TEST_F(WindowTest, PressesKeysAndDragsReachTheRightControlsAndAreRecorded) {
     w->setRecorder(nullptr);
 }
 
+// The log lines the game itself writes: not the window's, the audio device's, the recorder's or
+// the script player's, which differ between a window and a headless replay.
+std::vector<std::string> gameLines(const std::vector<std::string>& all) {
+    std::vector<std::string> keep;
+    for (const auto& l : all)
+        if (l.find("[render]") == std::string::npos && l.find("[audio]") == std::string::npos &&
+            l.find("[record]") == std::string::npos && l.find("[script]") == std::string::npos &&
+            l.find("[device]") == std::string::npos)
+            keep.push_back(l);
+    return keep;
+}
+
+std::vector<std::string> outputLines(const std::string& out) {
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string l; std::getline(in, l);) lines.push_back(l);
+    return lines;
+}
+
 TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameLog) {
     std::string why;
     auto w = openWindow(&why);
@@ -358,15 +550,6 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameLog) {
         rec.step();
         w->draw(o.dt);
     }
-    auto gameLines = [](const std::vector<std::string>& all) {
-        std::vector<std::string> keep;
-        for (const auto& l : all)
-            if (l.find("[render]") == std::string::npos && l.find("[audio]") == std::string::npos &&
-                l.find("[record]") == std::string::npos && l.find("[script]") == std::string::npos &&
-                l.find("[device]") == std::string::npos)
-                keep.push_back(l);
-        return keep;
-    };
     std::vector<std::string> live;
     for (std::size_t i = first; i < Log::lines().size(); ++i) live.push_back(Log::format(Log::lines()[i]));
     const int sceneWhenDone = Scenes::activeIndex();
@@ -381,13 +564,101 @@ TEST_F(WindowTest, ARecordedSessionReplaysHeadlessToTheSameLog) {
     std::string out;
     const int rc = mewo("--headless --seed 7 --script " + script.string(), &out);
     ASSERT_EQ(rc, 0) << out;
-    std::vector<std::string> replayed;
-    std::istringstream in(out);
-    for (std::string l; std::getline(in, l);) replayed.push_back(l);
-    EXPECT_EQ(gameLines(replayed), gameLines(live)) << out;
+    EXPECT_EQ(gameLines(outputLines(out)), gameLines(live)) << out;
     EXPECT_THAT(rec.script({}), HasSubstr("click /Canvas/PrivacyPanel/AcceptButton"));
 }
 
 }  // namespace
 }  // namespace render
 }  // namespace mewo::platform
+
+namespace mewo::platform::render {
+namespace {
+
+// Through the gate and the menu into the house with clicks, then a walk with W and D held on the
+// keyboard: the recording replays headless to the same log and leaves the cat where it walked to.
+TEST_F(WindowTest, ARecordedWalkThroughTheHouseWithKeysReplaysHeadlessToTheSameLog) {
+    FakeKeyboard keyboard;
+    if (!keyboard.ok()) GTEST_SKIP() << "no XTest extension on the display (libXtst)";
+    std::string why;
+    auto w = openWindow(&why);
+    if (!w) GTEST_SKIP() << why;
+    app::Options o;
+    o.dataDir = (dir / "data").string();
+    o.assetsDir = kSource / "assets";
+    o.seed = 7;
+    app::App game(o);
+    const std::size_t first = Log::lines().size();
+    game.start();
+    w->attachGame();
+    SessionRecorder rec(o.dt);
+    w->setRecorder(&rec);
+    auto step = [&] {
+        w->pollEvents();
+        w->updateInput(o.dt);
+        game.step();
+        rec.step();
+        w->draw(o.dt);
+    };
+    auto steps = [&](int n) {
+        for (int i = 0; i < n; ++i) step();
+    };
+    auto clickOn = [&](const std::string& name) {
+        UiLayout layout;
+        layout.build(640, 360);
+        const Vector2 at = centreOf(layout, name);
+        pushMouse(SDL_MOUSEBUTTONDOWN, at);
+        pushMouse(SDL_MOUSEBUTTONUP, at);
+        step();
+    };
+    auto reachScene = [&](int index) {
+        for (int i = 0; i < 600 && Scenes::activeIndex() != index; ++i) step();
+        return Scenes::activeIndex() == index;
+    };
+    keyboard.pointTo(320, 180);
+    steps(20);
+    clickOn("AcceptButton");
+    ASSERT_TRUE(reachScene(1)) << "the gate should lead to the menu";
+    steps(10);
+    clickOn("PlayButton");
+    steps(3);
+    clickOn("OpenWorldButton");
+    ASSERT_TRUE(reachScene(2)) << "the open world should load the house";
+    steps(20);
+    clickOn("Close");  // "Let's go!" on the intro panel
+    steps(5);
+    GameObject* cat = Engine::get().findById("cat");
+    ASSERT_NE(cat, nullptr);
+    const Vector3 start = cat->transform().position();
+    keyboard.key('w', true);
+    steps(60);
+    keyboard.key('w', false);
+    keyboard.key('d', true);
+    steps(20);
+    keyboard.key('d', false);
+    steps(20);
+    const Vector3 end = cat->transform().position();
+    std::vector<std::string> live;
+    for (std::size_t i = first; i < Log::lines().size(); ++i) live.push_back(Log::format(Log::lines()[i]));
+    w->detachGame();
+    game.shutdown();
+    w->setRecorder(nullptr);
+    EXPECT_GT(glm::length(end - start), 1.0f) << "the held keys should have walked the cat";
+
+    const std::string recorded = rec.script({"recorded by the window test"});
+    EXPECT_THAT(recorded, HasSubstr("key move_forward "));
+    EXPECT_THAT(recorded, HasSubstr("key move_right "));
+    const auto script = dir / "walk.script";
+    std::ofstream(script) << recorded << "expect-scene 2\n"
+                          << fmt::format("expect-field #cat Transform.position ({} {} {})\n", end.x, end.y,
+                                         end.z);
+    std::filesystem::remove_all(dir / "data");
+    std::filesystem::create_directories(dir / "data");
+    std::string out;
+    const int rc = mewo("--headless --seed 7 --script " + script.string(), &out);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_EQ(gameLines(outputLines(out)), gameLines(live)) << out;
+}
+
+}  // namespace
+}  // namespace mewo::platform::render

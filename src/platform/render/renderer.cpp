@@ -293,10 +293,22 @@ struct Renderer::Impl {
     void collect(GameObject& obj, const glm::mat4& parentWorld, PoseContext pose, int outlineIndex) {
         if (!obj.activeInHierarchy() || obj.pendingDestroy()) return;
         const Transform& t = obj.transform();
-        MeshRenderer* mr = obj.GetComponent<MeshRenderer>();
+        // Most objects (puddles by the thousand, walls, furniture) carry nothing but their
+        // transform and mesh: no animator, outline, particles or line to look up.
+        MeshRenderer* mr = nullptr;
+        bool meshOnly = true;
+        for (const auto& c : obj.components()) {
+            if (c.get() == &t) continue;
+            if (!mr)
+                if (auto* m = dynamic_cast<MeshRenderer*>(c.get())) {
+                    mr = m;
+                    continue;
+                }
+            meshOnly = false;
+        }
         if (mr && !mr->enabled()) mr = nullptr;
 
-        if (auto st = animatorStateOf(obj)) {
+        if (auto st = meshOnly ? std::nullopt : animatorStateOf(obj)) {
             pose.active = true;
             pose.motion = motionForState(st->state);
             // A paw's attack is its swipe.
@@ -337,7 +349,7 @@ struct Renderer::Impl {
         }
         const glm::mat4 world = parentWorld * local * glm::scale(glm::mat4(1), t.localScale());
 
-        if (auto o = outlineOf(obj)) {
+        if (auto o = meshOnly ? std::nullopt : outlineOf(obj)) {
             outlines.push_back(*o);
             outlineIndex = static_cast<int>(outlines.size() - 1);
         }
@@ -346,8 +358,10 @@ struct Renderer::Impl {
             items.push_back({world, m ? m : &defaultMaterial(), &obj,
                              static_cast<int>(mr->mesh) * kDetailLevels, mr->castShadows, outlineIndex});
         }
-        particlesOf(obj, parts);
-        linesOf(obj, strips);
+        if (!meshOnly) {
+            particlesOf(obj, parts);
+            linesOf(obj, strips);
+        }
         for (Transform* c : t.children()) collect(c->gameObject(), world, pose, outlineIndex);
     }
 
@@ -626,11 +640,25 @@ struct Renderer::Impl {
         gl::BindTexture(GL_TEXTURE_2D, shadowTex);
         lit.i("uShadowMap", 0);
         gl::CullFace(GL_BACK);
+        if (depthPrepass && !opaqueDraws.empty()) {
+            // Depth first, so the lit pass shades each pixel once however much hides behind it.
+            depth.use();
+            depth.mat4("uViewProj", viewProj);
+            gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            for (auto& d : opaqueDraws) {
+                setCulling(d.mesh);
+                drawInstances(d.mesh, d.first, d.count);
+            }
+            gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl::DepthMask(GL_FALSE);
+            lit.use();
+        }
         for (auto& d : opaqueDraws) {
             setMaterial(*d.material);
             setCulling(d.mesh);
             drawInstances(d.mesh, d.first, d.count);
         }
+        gl::DepthMask(GL_TRUE);
         if (!transparentDraws.empty()) {
             gl::Enable(GL_BLEND);
             gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
@@ -769,6 +797,7 @@ struct Renderer::Impl {
     }
 
     bool thirdPersonView = false;
+    bool depthPrepass = false;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -783,6 +812,7 @@ bool Renderer::init(ShaderDialect dialect, std::string* error) {
 void Renderer::render(int width, int height, double seconds) {
     impl_->seconds = seconds;
     impl_->thirdPersonView = thirdPerson;
+    impl_->depthPrepass = depthPrepass;
     impl_->render(width, height);
 }
 

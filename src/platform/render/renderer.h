@@ -41,6 +41,10 @@ class Renderer {
     // Texels along each side of the sun's shadow map (set before init; the window lowers it on
     // software rasterisers).
     int shadowMapSize = 2048;
+    // Lays down the opaque objects' depth before shading them, so hidden surfaces cost no
+    // shading: a gain where shading is the bottleneck (software rasterisers), extra vertex work
+    // elsewhere. The window turns it on for software rasterisers.
+    bool depthPrepass = false;
 
   private:
     struct Impl;

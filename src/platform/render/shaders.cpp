@@ -27,7 +27,10 @@ layout(location = 5) in vec4 aModel3;
 layout(location = 6) in vec4 aParams;
 )";
 
+// Positions are computed the same way, and invariant, in the lit and the depth programs, so the
+// depth pre-pass and the lit pass agree to the bit.
 const std::string kLitVertex = std::string(kInstanceInputs) + R"(
+invariant gl_Position;
 uniform mat4 uViewProj;
 uniform mat4 uLightViewProj;
 out vec3 vWorldPos;
@@ -234,10 +237,12 @@ void main() {
 )";
 
 const std::string kDepthVertex = std::string(kInstanceInputs) + R"(
+invariant gl_Position;
 uniform mat4 uViewProj;
 void main() {
     mat4 model = mat4(aModel0, aModel1, aModel2, aModel3);
-    gl_Position = uViewProj * model * vec4(aPosition, 1.0);
+    vec4 world = model * vec4(aPosition, 1.0);
+    gl_Position = uViewProj * world;
 }
 )";
 

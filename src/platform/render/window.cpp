@@ -99,9 +99,14 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
 
     const std::string version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
     Log::info(fmt::format("[render] OpenGL {} on {}", version, gpu));
-    // A software rasteriser spends much of a frame on the shadow map: a smaller one keeps it playable.
-    if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos)
+    // A software rasteriser spends much of a frame on the shadow map and on shading: a smaller
+    // map and a depth pre-pass (each pixel shaded once) keep it playable.
+    if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos) {
         w->renderer_->shadowMapSize = 1024;
+        w->renderer_->depthPrepass = true;
+    }
+    if (const char* prepass = std::getenv("MEWO_DEPTH_PREPASS"); prepass && *prepass)
+        w->renderer_->depthPrepass = std::string(prepass) != "0";
     std::string why;
     if (!w->renderer_->init(ShaderDialect::Desktop330, &why))
         return fail("the renderer could not start: " + why);

@@ -1,0 +1,138 @@
+// The house of scene 2 drawn in a real 1280 x 720 window from the cat's view, as a player sees it
+// once the intro panel is closed: alone, and with 10,000 pee puddles over the floors. Each
+// iteration is one game frame and its draw; the counters give the draw time alone (the window's
+// own clock, up to the swap), median and 99th percentile. Needs a display: run under
+// `xvfb-run -a -s "-screen 0 1280x720x24"`; without one the cases skip, saying why.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <random>
+
+#include "platform/core/engine.h"
+#include "platform/core/layers.h"
+#include "platform/render/window.h"
+#include "platform/ui/ui.h"
+
+namespace {
+using namespace mewo::platform;
+
+constexpr double kStep = 1.0 / 60;
+constexpr int kFrames = 300;
+
+std::unique_ptr<render::GameWindow> openHouseWindow(std::string* why) {
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) {
+        *why = "no display: run under xvfb-run";
+        return nullptr;
+    }
+    Log::setEcho(false);
+    Engine::reset();
+    const std::filesystem::path assets = std::filesystem::path(MEWO_SOURCE_DIR) / "assets";
+    Engine::get().setAssetsDir(assets);
+    Layers::load(assets / "layers.json");
+    Assets::loadAll(assets);
+    Engine::get().loadTemplateDirectory(assets / "templates");
+    render::WindowOptions o;
+    o.width = 1280;
+    o.height = 720;
+    o.audio = false;
+    o.vsync = false;
+    auto w = render::GameWindow::open(o, why);
+    if (!w) return nullptr;
+    Engine::get().loadSceneNow(2);
+    auto frame = [&] {
+        w->pollEvents();
+        Engine::get().frameFixed(kStep);
+        w->draw(kStep);
+    };
+    for (int i = 0; i < 30; ++i) frame();
+    // "Let's go!" closes the intro panel over the cat's view.
+    if (GameObject* go = Engine::get().findById("questdescriptionclose"))
+        if (auto* b = go->GetComponent<Button>()) b->Click();
+    for (int i = 0; i < 30; ++i) frame();
+    return w;
+}
+
+// Copies of the puddle template at random spots of every floor of the house.
+int spreadPuddles(int count) {
+    GameObject* puddle = Engine::get().findTemplate("puddle");
+    if (!puddle) return 0;
+    std::vector<GameObject*> floors;
+    for (const char* id : {"floor_hall", "floor_living", "floor_bedroom", "floor_kitchen", "floor_bathroom",
+                           "floor_garage", "floor_garden"})
+        if (GameObject* f = Engine::get().findById(id)) floors.push_back(f);
+    if (floors.empty()) return 0;
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<float> u(-0.5f, 0.5f), turn(0, 360);
+    for (int i = 0; i < count; ++i) {
+        const Transform& f = floors[static_cast<std::size_t>(i) % floors.size()]->transform();
+        // A floor is a unit box scaled to its size; the puddle lies just above its top face.
+        const Vector3 local(u(rng), 0.5f + 0.01f, u(rng));
+        const Vector3 at = f.TransformPoint(local);
+        Instantiate(*puddle, at, eulerToQuat({0, turn(rng), 0}));
+    }
+    return count;
+}
+
+void drawFrames(benchmark::State& state, render::GameWindow& w) {
+    const std::size_t before = w.drawTimes().size();
+    for (auto _ : state) {
+        w.pollEvents();
+        Engine::get().frameFixed(kStep);
+        w.draw(kStep);
+    }
+    std::vector<float> t(w.drawTimes().begin() + static_cast<std::ptrdiff_t>(before), w.drawTimes().end());
+    std::sort(t.begin(), t.end());
+    if (t.empty()) return;
+    auto at = [&](double q) { return t[static_cast<std::size_t>(q * static_cast<double>(t.size() - 1))]; };
+    state.counters["draw_median_ms"] = at(0.5);
+    state.counters["draw_p99_ms"] = at(0.99);
+    state.counters["drawn"] = w.stats().drawn;
+    state.counters["draw_calls"] = w.stats().drawCalls;
+}
+
+void BM_WindowHouseFrame(benchmark::State& state) {
+    std::string why;
+    auto w = openHouseWindow(&why);
+    if (!w) {
+        state.SkipWithError(why.c_str());
+        Engine::reset();
+        return;
+    }
+    drawFrames(state, *w);
+    w.reset();
+    Engine::reset();
+}
+BENCHMARK(BM_WindowHouseFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
+
+void BM_WindowHouseTenThousandPuddles(benchmark::State& state) {
+    std::string why;
+    auto w = openHouseWindow(&why);
+    if (!w) {
+        state.SkipWithError(why.c_str());
+        Engine::reset();
+        return;
+    }
+    const int n = spreadPuddles(10000);
+    if (n == 0) {
+        state.SkipWithError("no puddle template or no floors in scene 2");
+        w.reset();
+        Engine::reset();
+        return;
+    }
+    for (int i = 0; i < 5; ++i) {
+        Engine::get().frameFixed(kStep);
+        w->draw(kStep);
+    }
+    drawFrames(state, *w);
+    state.counters["puddles"] = n;
+    w.reset();
+    Engine::reset();
+}
+BENCHMARK(BM_WindowHouseTenThousandPuddles)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(kFrames)
+    ->UseRealTime();
+
+}  // namespace
