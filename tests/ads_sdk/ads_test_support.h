@@ -15,6 +15,7 @@
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 
@@ -48,7 +49,7 @@ struct RewardProbe : Behaviour {
     }
 };
 
-class AdsTest : public ::testing::Test {
+class AdsTest : public ::testing::Test, public Play {
   protected:
     static constexpr double kDt = 1.0 / 60;
 
@@ -62,7 +63,6 @@ class AdsTest : public ::testing::Test {
         Device::setClock(LocalDateTime::make(2026, 3, 14, 12, 0, 0).value());
         Store::close();
         trace().clear();
-        steps_ = 0;
     }
     void TearDown() override {
         Engine::reset();
@@ -78,34 +78,12 @@ class AdsTest : public ::testing::Test {
         auto error = network().applyProfile(text);
         ASSERT_FALSE(error) << *error;
     }
-    static bool inBackground() { return Engine::get().service<AppLifecycle>().inBackground(); }
     static double realtime() { return Time::realtime(); }
 
-    // One step of the app's fixed clock, as the headless loop does it.
-    void step() {
-        const auto before = std::llround(static_cast<double>(steps_) * kDt * 1e6);
-        ++steps_;
-        const auto after = std::llround(static_cast<double>(steps_) * kDt * 1e6);
-        if (inBackground())
-            Engine::get().idle(after - before);
-        else
-            Engine::get().frame(after - before);
-    }
+    // `seconds` of the app's fixed clock (Play's steps).
     void run(double seconds) {
         const long n = std::lround(seconds / kDt);
         for (long i = 0; i < n; ++i) step();
-    }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) step();
-    }
-    // Steps until `done` holds (checked before each step); false if `maxSeconds` went by first.
-    bool runUntil(const std::function<bool()>& done, double maxSeconds) {
-        const long n = std::lround(maxSeconds / kDt);
-        for (long i = 0; i < n; ++i) {
-            if (done()) return true;
-            step();
-        }
-        return done();
     }
 
     static int count(std::string_view text) {
@@ -151,8 +129,6 @@ class AdsTest : public ::testing::Test {
         for (const auto& l : Log::lines()) out += Log::format(l) + "\n";
         return out;
     }
-
-    long steps_ = 0;
 };
 
 }  // namespace mewo::testing

@@ -1,6 +1,6 @@
 #pragma once
-// Shared by the antagonists tests: a fresh engine per test, frames at 1/60 s, objects by scene id,
-// and the quest manager and gameplay manager objects that hits report to.
+// Shared by the antagonists tests: a fresh engine per test, the shared stepping and lookups, and the quest
+// manager and gameplay manager objects that hits report to.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -12,12 +12,13 @@
 #include "platform/device/device.h"
 #include "platform/render/components.h"
 #include "platform/store/store.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 
 using namespace mewo::platform;
 
-struct AntagonistsTest : ::testing::Test {
+struct AntagonistsTest : ::testing::Test, Play {
     void SetUp() override {
         Log::setEcho(false);
         Log::clear();
@@ -38,32 +39,6 @@ struct AntagonistsTest : ::testing::Test {
     static void load(const std::string& json) {
         Engine::get().loadSceneFromText(json, "antagonists_fixture.json", 2);
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::get().frameFixed(1.0 / 60);
-    }
-    static void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-    // Frames until `done` holds, at most `limit` seconds; false when it never did.
-    template <class F>
-    static bool runUntil(F done, double limit) {
-        for (int i = 0; i < static_cast<int>(limit * 60 + 0.5); ++i) {
-            if (done()) return true;
-            frames(1);
-        }
-        return done();
-    }
-
-    static GameObject& object(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object #" + id);
-        return *o;
-    }
-    template <class T>
-    static T& component(const std::string& id) {
-        T* c = object(id).GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on #" + id);
-        return *c;
-    }
-
     static int linesWith(LogLevel level, const std::string& text) {
         int n = 0;
         for (auto& l : Log::lines())

@@ -41,7 +41,7 @@ std::string targetScene(const std::string& tag, bool isbullet, bool bazooka, boo
 }
 
 void throwBall(const Vector3& from = {0, 1, -3}) {
-    GameObject& ball = antagonists_Hits::object("ball");
+    GameObject& ball = antagonists_Hits::obj("ball");
     ball.transform().setPosition(from);
     ball.GetComponent<Rigidbody>()->setVelocity(Vector3(0, 0, 12));
 }
@@ -75,9 +75,9 @@ TEST_F(antagonists_Hits, TheHitReporterCountsTheQuestOfWhatWasStruckAndWhatStruc
         EXPECT_EQ(questCounts(), expected);
         const bool person = std::string(c.tag) == "Enemy" || std::string(c.tag) == "Human";
         EXPECT_EQ(infoLinesEqual("Hit Enemy with Teapot"), person ? 1 : 0);
-        EXPECT_EQ(component<AICharacter>("target").isFollowing, person)
+        EXPECT_EQ(comp<AICharacter>("target").isFollowing, person)
             << "Varo is angered by any hit on a person";
-        EXPECT_EQ(object("angry").activeSelf(), person);
+        EXPECT_EQ(obj("angry").activeSelf(), person);
         EXPECT_EQ(errors(), 0);
     }
 }
@@ -91,21 +91,21 @@ TEST_F(antagonists_Hits, EveryContactCountsAgainAndTheReporterStaysOnItsObject) 
     seconds(0.6);
     EXPECT_EQ(questCounts()[3], 2);
     EXPECT_EQ(infoLinesEqual("Hit Enemy with Teapot"), 2);
-    EXPECT_NE(object("ball").GetComponent<Mewo_collision>(), nullptr);
+    EXPECT_NE(obj("ball").GetComponent<Mewo_collision>(), nullptr);
 }
 
 TEST_F(antagonists_Hits, WithoutAQuestManagerTheHitStillAngersLogsAndShakesThenStopsWithAnError) {
     load(targetScene("Enemy", false, false, /*withQuests=*/false));
     frames(1);
-    const Vector3 rest = object("target").transform().localPosition();
+    const Vector3 rest = obj("target").transform().localPosition();
     throwBall();
     bool shook = false;
     for (int i = 0; i < 36; ++i) {
         frames(1);
-        if (glm::length(object("target").transform().localPosition() - rest) > 1e-4f) shook = true;
+        if (glm::length(obj("target").transform().localPosition() - rest) > 1e-4f) shook = true;
     }
     EXPECT_TRUE(shook);
-    EXPECT_TRUE(component<AICharacter>("target").isFollowing);
+    EXPECT_TRUE(comp<AICharacter>("target").isFollowing);
     EXPECT_EQ(infoLinesEqual("Hit Enemy with Teapot"), 1);
     EXPECT_EQ(
         linesWith(LogLevel::Error, "Mewo_collision.OnCollisionEnter: missing reference to Mewo_questmanager"),
@@ -118,12 +118,12 @@ TEST_F(antagonists_Hits, AShakeMovesWithinItsMagnitudeAndPutsTheObjectBack) {
     load(R"({"objects": [{"id": "t", "name": "T", "transform": {"position": [1, 2, 3]},
                           "components": [{"type": "Mewo_shake"}]}]})");
     frames(1);
-    auto& shake = component<Mewo_shake>("t");
+    auto& shake = comp<Mewo_shake>("t");
     EXPECT_EQ(shake.originalPosition, Vector3(1, 2, 3)) << "recorded when the object starts";
     shake.Shake(0.3f, 0.2f);
     float largest = 0;
     for (int i = 0; i < 17; ++i) {
-        const Vector3 p = object("t").transform().localPosition();
+        const Vector3 p = obj("t").transform().localPosition();
         EXPECT_FLOAT_EQ(p.z, 3) << "only x and y move";
         EXPECT_LE(std::abs(p.x - 1), 0.2f + 1e-5f);
         EXPECT_LE(std::abs(p.y - 2), 0.2f + 1e-5f);
@@ -132,27 +132,26 @@ TEST_F(antagonists_Hits, AShakeMovesWithinItsMagnitudeAndPutsTheObjectBack) {
     }
     EXPECT_GT(largest, 0.01f) << "it visibly shakes";
     frames(3);
-    EXPECT_EQ(object("t").transform().localPosition(), Vector3(1, 2, 3));
+    EXPECT_EQ(obj("t").transform().localPosition(), Vector3(1, 2, 3));
 }
 
 TEST_F(antagonists_Hits, ASecondShakeReplacesTheRunningOneWithoutPuttingTheObjectBackFirst) {
     load(R"({"objects": [{"id": "t", "name": "T", "transform": {"position": [1, 2, 3]},
                           "components": [{"type": "Mewo_shake"}]}]})");
     frames(1);
-    auto& shake = component<Mewo_shake>("t");
+    auto& shake = comp<Mewo_shake>("t");
     shake.Shake(0.3f, 0.2f);
     Vector3 displaced;
     ASSERT_TRUE(runUntil(
         [&] {
-            displaced = object("t").transform().localPosition();
+            displaced = obj("t").transform().localPosition();
             return glm::length(displaced - Vector3(1, 2, 3)) > 0.02f;
         },
         0.25));
     shake.Shake(0.3f, 0.2f);
     EXPECT_EQ(shake.originalPosition, displaced) << "the new shake rests where the old one left off";
     seconds(0.5);
-    EXPECT_EQ(object("t").transform().localPosition(), displaced)
-        << "the first shake's rest position is lost";
+    EXPECT_EQ(obj("t").transform().localPosition(), displaced) << "the first shake's rest position is lost";
     EXPECT_LE(glm::length(displaced - Vector3(1, 2, 3)), 0.2f * std::sqrt(2.0f) + 1e-5f);
 }
 
@@ -186,8 +185,8 @@ void hitCar(const std::string& tag = "PickObjects") {
 TEST_F(antagonists_Hits, TenHitsWreckTheCarAndEveryHitAfterThatCountsTheWreckAgain) {
     load(carScene());
     frames(1);
-    auto& car = component<carhealth>("car");
-    auto& fill = component<Image>("fill");
+    auto& car = comp<carhealth>("car");
+    auto& fill = comp<Image>("fill");
     hitCar("Untagged");
     EXPECT_EQ(car.health, 100) << "only thrown household objects count";
     for (int hit = 1; hit <= 9; ++hit) {
@@ -195,13 +194,13 @@ TEST_F(antagonists_Hits, TenHitsWreckTheCarAndEveryHitAfterThatCountsTheWreckAga
         hitCar();
         EXPECT_EQ(car.health, 100 - 10 * hit);
         EXPECT_NEAR(fill.fillAmount(), 1.0f - 0.1f * static_cast<float>(hit), 1e-5f);
-        EXPECT_FALSE(object("smoke").activeSelf());
+        EXPECT_FALSE(obj("smoke").activeSelf());
         EXPECT_EQ(questCounts()[1], 0);
     }
     hitCar();
     EXPECT_EQ(car.health, 0);
     EXPECT_NEAR(fill.fillAmount(), 0.0f, 1e-6f);
-    EXPECT_TRUE(object("smoke").activeSelf());
+    EXPECT_TRUE(obj("smoke").activeSelf());
     EXPECT_EQ(questCounts()[1], 1);
 
     hitCar();
@@ -211,11 +210,11 @@ TEST_F(antagonists_Hits, TenHitsWreckTheCarAndEveryHitAfterThatCountsTheWreckAga
 
     // 5 s after the tenth hit the smoke and the bar go; the eleventh hit's own schedule follows.
     seconds(4.5);
-    EXPECT_FALSE(object("smoke").activeSelf());
-    EXPECT_FALSE(object("bar").activeSelf());
+    EXPECT_FALSE(obj("smoke").activeSelf());
+    EXPECT_FALSE(obj("bar").activeSelf());
     seconds(1);
     hitCar();
-    EXPECT_TRUE(object("smoke").activeSelf()) << "a later hit smokes again";
+    EXPECT_TRUE(obj("smoke").activeSelf()) << "a later hit smokes again";
     EXPECT_EQ(questCounts()[1], 3);
     EXPECT_EQ(errors(), 0);
 }
@@ -242,48 +241,47 @@ TEST_F(antagonists_Hits,
        VarosSwatReachingTheHitBoxSwitchesToTheDefeatViewAndTheFailPanelFollowsFourSecondsLater) {
     load(defeatScene());
     frames(1);
-    object("broom").SetActive(true);
+    obj("broom").SetActive(true);
     seconds(0.2);
-    EXPECT_FALSE(object("damage").activeSelf()) << "only Varo's swat counts";
+    EXPECT_FALSE(obj("damage").activeSelf()) << "only Varo's swat counts";
 
-    const Vector3 cameraWorld = object("tpcam").transform().position();
-    object("swat").SetActive(true);
+    const Vector3 cameraWorld = obj("tpcam").transform().position();
+    obj("swat").SetActive(true);
     seconds(0.1);
-    EXPECT_FALSE(object("controls").activeSelf());
-    EXPECT_FALSE(object("pausebutton").activeSelf());
-    EXPECT_TRUE(object("damage").activeSelf());
-    EXPECT_FALSE(object("paw").activeSelf());
-    EXPECT_TRUE(object("fullcat").activeSelf());
-    EXPECT_FALSE(object("fpscam").activeSelf());
-    EXPECT_EQ(object("tpcam").transform().parent(), nullptr)
-        << "the third-person camera is left in the world";
-    EXPECT_LT(glm::length(object("tpcam").transform().position() - cameraWorld), 1e-5f);
+    EXPECT_FALSE(obj("controls").activeSelf());
+    EXPECT_FALSE(obj("pausebutton").activeSelf());
+    EXPECT_TRUE(obj("damage").activeSelf());
+    EXPECT_FALSE(obj("paw").activeSelf());
+    EXPECT_TRUE(obj("fullcat").activeSelf());
+    EXPECT_FALSE(obj("fpscam").activeSelf());
+    EXPECT_EQ(obj("tpcam").transform().parent(), nullptr) << "the third-person camera is left in the world";
+    EXPECT_LT(glm::length(obj("tpcam").transform().position() - cameraWorld), 1e-5f);
     EXPECT_EQ(infoLinesEqual("Level_Fail"), 1) << "the damage panel starts the failure sequence";
 
     // The cat walks on; the detached camera stays put.
-    object("cat").transform().setPosition(Vector3(0, 0, 0));
-    EXPECT_LT(glm::length(object("tpcam").transform().position() - cameraWorld), 1e-5f);
+    obj("cat").transform().setPosition(Vector3(0, 0, 0));
+    EXPECT_LT(glm::length(obj("tpcam").transform().position() - cameraWorld), 1e-5f);
 
     seconds(3.8);
-    EXPECT_FALSE(object("fail").activeSelf());
+    EXPECT_FALSE(obj("fail").activeSelf());
     seconds(0.2);
-    EXPECT_TRUE(object("fail").activeSelf());
+    EXPECT_TRUE(obj("fail").activeSelf());
     EXPECT_EQ(errors(), 0);
 }
 
 TEST_F(antagonists_Hits, ASecondSwatRepeatsTheDefeatSteps) {
     load(defeatScene());
     frames(1);
-    object("swat").SetActive(true);
+    obj("swat").SetActive(true);
     seconds(0.1);
-    object("swat").SetActive(false);
+    obj("swat").SetActive(false);
     seconds(0.1);
-    object("controls").SetActive(true);
-    object("swat").SetActive(true);
+    obj("controls").SetActive(true);
+    obj("swat").SetActive(true);
     seconds(0.1);
-    EXPECT_FALSE(object("controls").activeSelf());
-    EXPECT_TRUE(object("damage").activeSelf());
-    EXPECT_EQ(object("tpcam").transform().parent(), nullptr);
+    EXPECT_FALSE(obj("controls").activeSelf());
+    EXPECT_TRUE(obj("damage").activeSelf());
+    EXPECT_EQ(obj("tpcam").transform().parent(), nullptr);
     EXPECT_EQ(infoLinesEqual("Level_Fail"), 1) << "the damage panel was shown already";
     EXPECT_EQ(errors(), 0);
 }
@@ -291,11 +289,11 @@ TEST_F(antagonists_Hits, ASecondSwatRepeatsTheDefeatSteps) {
 TEST_F(antagonists_Hits, AnEmptyPlayControlEntryStopsTheDefeatViewBeforeTheDamagePanel) {
     load(defeatScene(R"(["#controls", null])"));
     frames(1);
-    object("swat").SetActive(true);
+    obj("swat").SetActive(true);
     seconds(0.1);
-    EXPECT_FALSE(object("controls").activeSelf()) << "entries before the empty one are hidden";
-    EXPECT_FALSE(object("damage").activeSelf());
-    EXPECT_TRUE(object("paw").activeSelf());
+    EXPECT_FALSE(obj("controls").activeSelf()) << "entries before the empty one are hidden";
+    EXPECT_FALSE(obj("damage").activeSelf());
+    EXPECT_TRUE(obj("paw").activeSelf());
     EXPECT_EQ(linesWith(LogLevel::Error, "Hitbox_.OnTriggerEnter: missing reference"), 1);
 }
 
@@ -316,16 +314,15 @@ TEST_F(antagonists_Hits, TheSwatKnocksLoosePiecesThatFallAndVanishTwoSecondsLate
        "components": [{"type": "BoxCollider", "isTrigger": true, "size": [0.3, 0.3, 0.3]}]}
     ]})");
     frames(1);
-    Destroy(object("gone"));
+    Destroy(obj("gone"));
     seconds(1);
-    EXPECT_FLOAT_EQ(object("vase").transform().position().y, 3) << "held in place until the swat";
+    EXPECT_FLOAT_EQ(obj("vase").transform().position().y, 3) << "held in place until the swat";
 
-    object("swat").SetActive(true);
+    obj("swat").SetActive(true);
     seconds(0.5);
-    EXPECT_FALSE(object("vase").GetComponent<Rigidbody>()->isKinematic);
-    EXPECT_LT(object("vase").transform().position().y, 2.5f) << "it falls under physics";
-    EXPECT_FLOAT_EQ(object("plate").transform().position().y, 3)
-        << "a piece without a body just vanishes later";
+    EXPECT_FALSE(obj("vase").GetComponent<Rigidbody>()->isKinematic);
+    EXPECT_LT(obj("vase").transform().position().y, 2.5f) << "it falls under physics";
+    EXPECT_FLOAT_EQ(obj("plate").transform().position().y, 3) << "a piece without a body just vanishes later";
     seconds(1.4);
     EXPECT_NE(FindByName("Vase"), nullptr);
     EXPECT_NE(FindByName("Plate"), nullptr);
@@ -347,10 +344,10 @@ TEST_F(antagonists_Hits, TheCameraShakesForHalfASecondThenTheLevelFailPanelComes
     frames(1);
     ASSERT_TRUE(camerashake::instance);
     const Vector3 rest(0, 1.6f, 0.2f);
-    component<camerashake>("camera").Startshakecamera();
+    comp<camerashake>("camera").Startshakecamera();
     float largest = 0;
     for (int i = 0; i < 29; ++i) {
-        const Vector3 p = object("camera").transform().localPosition();
+        const Vector3 p = obj("camera").transform().localPosition();
         EXPECT_FLOAT_EQ(p.z, rest.z);
         EXPECT_LE(std::abs(p.x - rest.x), 0.3f + 1e-5f);
         EXPECT_LE(std::abs(p.y - rest.y), 0.3f + 1e-5f);
@@ -359,17 +356,17 @@ TEST_F(antagonists_Hits, TheCameraShakesForHalfASecondThenTheLevelFailPanelComes
     }
     EXPECT_GT(largest, 0.05f);
     seconds(0.1);
-    EXPECT_EQ(object("camera").transform().localPosition(), rest);
+    EXPECT_EQ(obj("camera").transform().localPosition(), rest);
     seconds(0.85);
-    EXPECT_FALSE(object("levelfail").activeSelf());
+    EXPECT_FALSE(obj("levelfail").activeSelf());
     seconds(0.15);
-    EXPECT_TRUE(object("levelfail").activeSelf());
+    EXPECT_TRUE(obj("levelfail").activeSelf());
 }
 
 TEST_F(antagonists_Hits, MoreGamesOpensTheGamesStoreListing) {
     load(R"({"objects": [{"id": "camera", "name": "Camera", "components": [{"type": "camerashake"}]}]})");
     frames(1);
-    component<camerashake>("camera").moregames();
+    comp<camerashake>("camera").moregames();
     const std::string address = Device::storeDetailsAddress();
     EXPECT_NE(address.find("?id="), std::string::npos);
     EXPECT_EQ(infoLinesEqual("[device] open " + address), 1);

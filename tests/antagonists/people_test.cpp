@@ -53,10 +53,10 @@ struct antagonists_People : AntagonistsTest {
         return s + "]}";
     }
 
-    static enemyai& person() { return component<enemyai>("person"); }
-    static Animator& anim() { return component<Animator>("person"); }
-    static Vector3 personAt() { return object("person").transform().position(); }
-    static void putCat(const Vector3& p) { object("cat").transform().setPosition(p); }
+    static enemyai& person() { return comp<enemyai>("person"); }
+    static Animator& anim() { return comp<Animator>("person"); }
+    static Vector3 personAt() { return obj("person").transform().position(); }
+    static void putCat(const Vector3& p) { obj("cat").transform().setPosition(p); }
     static bool param(const char* name) {
         FieldValue v;
         return anim().parameterValue(name, v) && v.boolean;
@@ -79,7 +79,7 @@ TEST_F(antagonists_People, SheWalksTheLoopAndMovesOnWithinAFifthOfAUnitOfEachWay
         EXPECT_FALSE(param("isIdle"));
         EXPECT_FALSE(param("isAttack"));
         if (person().currentWaypoint != before) {
-            const Vector3 w = object(fmt::format("w{}", before)).transform().position();
+            const Vector3 w = obj(fmt::format("w{}", before)).transform().position();
             arrivals.push_back({before, distance(personAt(), w)});
         }
     }
@@ -90,7 +90,7 @@ TEST_F(antagonists_People, SheWalksTheLoopAndMovesOnWithinAFifthOfAUnitOfEachWay
         EXPECT_GT(arrivals[i].distance, 0.1f) << "moves on as soon as she is inside the threshold";
     }
     // Facing the way she walks, upright: from the last waypoint back toward the first.
-    const Vector3 f = object("person").transform().forward();
+    const Vector3 f = obj("person").transform().forward();
     EXPECT_NEAR(f.y, 0, 1e-4f);
     EXPECT_GT(glm::dot(f, glm::normalize(Vector3(-1, 0, 1))), 0.999f);
     EXPECT_EQ(errors(), 0);
@@ -197,12 +197,11 @@ TEST_F(antagonists_People, PeedOnSheFreezesAndThenChasesAndASecondPeeDoesNotExte
     EXPECT_TRUE(param("isMoving"));
     EXPECT_FALSE(param("isIdle"));
     EXPECT_LT(glm::length(personAt() - frozenAt), 1e-5f) << "frozen all along";
-    const float away = distance(personAt(), object("cat").transform().position());
+    const float away = distance(personAt(), obj("cat").transform().position());
     frames(1);
     EXPECT_EQ(anim().currentStateName(), "Damage");
     seconds(0.5);
-    EXPECT_NEAR(away - distance(personAt(), object("cat").transform().position()), 4 * (0.5f + 1.0f / 60),
-                0.05f)
+    EXPECT_NEAR(away - distance(personAt(), obj("cat").transform().position()), 4 * (0.5f + 1.0f / 60), 0.05f)
         << "running at the cat";
 }
 
@@ -215,7 +214,7 @@ TEST_F(antagonists_People, InRangeSheAttacksEveryCooldownAndEachAttackShakesTheC
     load(scene(o));
     seconds(0.5);  // past the first cooldown from game time 0
     person().isChasing = true;
-    const Vector3 rest = object("camera").transform().localPosition();
+    const Vector3 rest = obj("camera").transform().localPosition();
     const Vector3 standing = personAt();
     std::vector<double> attacks;
     double shakeStart = -1, levelFail = -1;
@@ -227,8 +226,8 @@ TEST_F(antagonists_People, InRangeSheAttacksEveryCooldownAndEachAttackShakesTheC
             EXPECT_TRUE(param("isAttack"));
             EXPECT_FALSE(param("isMoving"));
         }
-        if (shakeStart < 0 && object("camera").transform().localPosition() != rest) shakeStart = Time::time();
-        if (levelFail < 0 && object("levelfail").activeSelf()) levelFail = Time::time();
+        if (shakeStart < 0 && obj("camera").transform().localPosition() != rest) shakeStart = Time::time();
+        if (levelFail < 0 && obj("levelfail").activeSelf()) levelFail = Time::time();
     }
     ASSERT_EQ(attacks.size(), 3u);
     EXPECT_NEAR(attacks[1] - attacks[0], 1.0, 1.0 / 60 + 1e-6);
@@ -251,7 +250,7 @@ TEST_F(antagonists_People, TheShakeComesEvenWhenTheCatHasRunMeanwhile) {
     frames(1);
     EXPECT_FALSE(person().isChasing);
     seconds(2.1);
-    EXPECT_TRUE(object("levelfail").activeSelf());
+    EXPECT_TRUE(obj("levelfail").activeSelf());
 }
 
 TEST_F(antagonists_People, SheChasesAtChaseSpeedAndLetsGoBeyondTheLoseDistance) {
@@ -272,11 +271,11 @@ TEST_F(antagonists_People, SheChasesAtChaseSpeedAndLetsGoBeyondTheLoseDistance) 
     EXPECT_FALSE(person().isChasing);
     EXPECT_FALSE(param("isAttack"));
     EXPECT_TRUE(param("isMoving"));
-    const float before = distance(personAt(), object(fmt::format("w{}", waypoint)).transform().position());
+    const float before = distance(personAt(), obj(fmt::format("w{}", waypoint)).transform().position());
     seconds(0.5);
     EXPECT_EQ(person().currentWaypoint, waypoint);
-    EXPECT_NEAR(before - distance(personAt(), object(fmt::format("w{}", waypoint)).transform().position()),
-                1.0f, 0.05f)
+    EXPECT_NEAR(before - distance(personAt(), obj(fmt::format("w{}", waypoint)).transform().position()), 1.0f,
+                0.05f)
         << "back on the patrol, at patrolSpeed, toward the same waypoint";
 }
 

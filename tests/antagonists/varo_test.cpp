@@ -60,17 +60,17 @@ struct antagonists_Varo : AntagonistsTest {
         return s + "]}";
     }
 
-    static AICharacter& varo() { return component<AICharacter>("varo"); }
-    static NavMeshAgent& agent() { return component<NavMeshAgent>("varo"); }
-    static Animator& animator() { return component<Animator>("varo"); }
-    static Vector3 varoAt() { return object("varo").transform().position(); }
-    static void putCat(const Vector3& p) { object("cat").transform().setPosition(p); }
+    static AICharacter& varo() { return comp<AICharacter>("varo"); }
+    static NavMeshAgent& agent() { return comp<NavMeshAgent>("varo"); }
+    static Animator& animator() { return comp<Animator>("varo"); }
+    static Vector3 varoAt() { return obj("varo").transform().position(); }
+    static void putCat(const Vector3& p) { obj("cat").transform().setPosition(p); }
     static float flat(const Vector3& a, const Vector3& b) {
         return glm::length(Vector2(a.x - b.x, a.z - b.z));
     }
     // Frames until Varo stands within `d` of the cat.
     static bool closeIn(float d, double limit = 10) {
-        return runUntil([&] { return distance(varoAt(), object("cat").transform().position()) <= d; }, limit);
+        return runUntil([&] { return distance(varoAt(), obj("cat").transform().position()) <= d; }, limit);
     }
 };
 
@@ -95,13 +95,13 @@ TEST_F(antagonists_Varo, SheWaitsAtEachPointAndTheIndexWrapsFromTheAuthoredStart
         if (!waiting && varo().isWaiting) {
             waiting = true;
             visits.push_back({before, Time::time(), 0});
-            const Vector3 point = object(fmt::format("p{}", before)).transform().position();
+            const Vector3 point = obj(fmt::format("p{}", before)).transform().position();
             EXPECT_LT(distance(varoAt(), point), 2.0f) << "she waits within 2 units of the point";
             EXPECT_TRUE(agent().isStopped());
         } else if (waiting && varo().isWaiting) {
             EXPECT_EQ(agent().velocity(), Vector3(0));
             EXPECT_FALSE(animator().GetBool("isWalking"));
-            EXPECT_FALSE(object("varoangry").activeSelf());
+            EXPECT_FALSE(obj("varoangry").activeSelf());
         } else if (waiting && !varo().isWaiting) {
             waiting = false;
             visits.back().moveOn = Time::time();
@@ -177,7 +177,7 @@ TEST_F(antagonists_Varo, SheTurnsAngryOnlyWhenCalledOnThenChasesAndSwats) {
     float nearest = 100;
     for (int i = 0; i < 120; ++i) {
         frames(1);
-        nearest = std::min(nearest, distance(varoAt(), object("cat").transform().position()));
+        nearest = std::min(nearest, distance(varoAt(), obj("cat").transform().position()));
     }
     EXPECT_LT(nearest, 2.0f);
     EXPECT_FALSE(varo().isFollowing) << "a cat close by is not noticed by itself";
@@ -185,7 +185,7 @@ TEST_F(antagonists_Varo, SheTurnsAngryOnlyWhenCalledOnThenChasesAndSwats) {
 
     varo().animatorsettrue1();
     EXPECT_TRUE(varo().isFollowing);
-    EXPECT_TRUE(object("varoangry").activeSelf());
+    EXPECT_TRUE(obj("varoangry").activeSelf());
     putCat(Vector3(-3, 0, 1));
     frames(1);
     EXPECT_LT(flat(agent().destination(), Vector3(-3, 0, 1)), 0.1f) << "the destination tracks the cat";
@@ -202,10 +202,10 @@ TEST_F(antagonists_Varo, SheTurnsAngryOnlyWhenCalledOnThenChasesAndSwats) {
     bool swung = false;
     for (int i = 0; i < 60 && !swung; ++i) {
         frames(1);
-        swung = object("varoswing").activeSelf();
+        swung = obj("varoswing").activeSelf();
     }
     EXPECT_TRUE(swung);
-    EXPECT_TRUE(runUntil([] { return !object("varoswing").activeSelf(); }, 1)) << "and hides it again";
+    EXPECT_TRUE(runUntil([] { return !obj("varoswing").activeSelf(); }, 1)) << "and hides it again";
     EXPECT_EQ(errors(), 0);
 }
 
@@ -286,7 +286,7 @@ TEST_F(antagonists_Varo, BeyondChaseRangeSheGivesUpAndWalksBackToTheCurrentPatro
     frames(1);
     EXPECT_FALSE(varo().isFollowing);
     EXPECT_FALSE(varo().isAttacking);
-    EXPECT_FALSE(object("varoangry").activeSelf());
+    EXPECT_FALSE(obj("varoangry").activeSelf());
     EXPECT_LT(flat(agent().destination(), Vector3(0, 0, 6)), 0.1f) << "the point she was heading for";
     EXPECT_EQ(varo().currentPatrolIndex, 1);
     EXPECT_TRUE(runUntil([] { return varo().isWaiting; }, 10)) << "and patrols on from there";
@@ -338,13 +338,13 @@ TEST_F(antagonists_Varo, AShotStopsHerForAFrameAndTheEndOfTheHurtClipSendsHerAft
     varo().animatorsettrue();
     EXPECT_TRUE(animator().GetBool("hurt"));
     EXPECT_TRUE(agent().isStopped());
-    EXPECT_TRUE(object("varohurt").activeSelf());
+    EXPECT_TRUE(obj("varohurt").activeSelf());
     frames(1);
     EXPECT_FALSE(agent().isStopped()) << "the chase step resumes a shot Varo";
     EXPECT_EQ(animator().currentStateName(), "Hurt");
     ASSERT_TRUE(runUntil([] { return !animator().GetBool("hurt"); }, 1.5)) << "the hurt clip's closing event";
-    EXPECT_FALSE(object("varohurt").activeSelf());
-    EXPECT_TRUE(object("varoangry").activeSelf());
+    EXPECT_FALSE(obj("varohurt").activeSelf());
+    EXPECT_TRUE(obj("varoangry").activeSelf());
     EXPECT_TRUE(varo().isFollowing);
     EXPECT_EQ(errors(), 0);
 }
@@ -358,10 +358,10 @@ TEST_F(antagonists_Varo, HurtSetOnHerAnimatorAloneStillEndsInAChase) {
     animator().SetBool("hurt", true);
     seconds(0.1);
     EXPECT_FALSE(varo().isFollowing);
-    EXPECT_FALSE(object("varohurt").activeSelf());
+    EXPECT_FALSE(obj("varohurt").activeSelf());
     ASSERT_TRUE(runUntil([] { return varo().isFollowing; }, 1.5));
     EXPECT_FALSE(animator().GetBool("hurt"));
-    EXPECT_TRUE(object("varoangry").activeSelf());
+    EXPECT_TRUE(obj("varoangry").activeSelf());
     EXPECT_TRUE(closeIn(2.5f)) << "she goes after the cat";
 }
 

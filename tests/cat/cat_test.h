@@ -21,13 +21,14 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 #include "quests/Mewo_questmanager.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 
 using namespace mewo::platform;
 namespace fs = std::filesystem;
 
-struct CatTest : ::testing::Test {
+struct CatTest : ::testing::Test, Play {
     static fs::path assets() { return fs::path(MEWO_SOURCE_DIR) / "assets"; }
 
     void SetUp() override {
@@ -63,35 +64,6 @@ struct CatTest : ::testing::Test {
         ASSERT_FALSE(error) << *error;
     }
 
-    static bool inBackground() { return Engine::get().service<AppLifecycle>().inBackground(); }
-    static void step() {
-        if (inBackground())
-            Engine::get().idle(16667);
-        else
-            Engine::get().frameFixed(1.0 / 60);
-    }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) step();
-    }
-    static void seconds(double s) { frames(static_cast<int>(std::lround(s * 60))); }
-    template <class F>
-    static bool runUntil(F done, double limit) {
-        for (int i = 0, n = static_cast<int>(std::lround(limit * 60)); i < n && !done(); ++i) step();
-        return done();
-    }
-
-    static GameObject& obj(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object #" + id);
-        return *o;
-    }
-    template <class T>
-    static T& comp(const std::string& id) {
-        T* c = obj(id).GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on #" + id);
-        return *c;
-    }
-    static bool shown(const std::string& id) { return obj(id).activeInHierarchy(); }
     static int count(const std::string& name) {
         int n = 0;
         Engine::get().visit(

@@ -18,6 +18,7 @@
 #include "platform/render/components.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
+#include "support/play.h"
 
 namespace mewo {
 namespace {
@@ -97,7 +98,7 @@ std::string houseScene() {
     ]})";
 }
 
-struct flow_game_GameManager : ::testing::Test {
+struct flow_game_GameManager : ::testing::Test, testing::Play {
     TempDir tmp;
 
     void SetUp() override {
@@ -125,28 +126,17 @@ struct flow_game_GameManager : ::testing::Test {
     static void load(const std::string& json = houseScene()) {
         Engine::get().loadSceneFromText(json, "house_fixture.json", 2);
     }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::get().frameFixed(1.0 / 60);
-    }
-    // Real seconds at the fixed step (the app stays in front: no ad ever fills here).
-    static void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
-
-    static GameObject& object(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object #" + id);
-        return *o;
-    }
-    static Mewo_Game_Manager& manager() { return *object("gm").GetComponent<Mewo_Game_Manager>(); }
+    static Mewo_Game_Manager& manager() { return *obj("gm").GetComponent<Mewo_Game_Manager>(); }
     static void press(const std::string& id) {
-        auto* b = object(id).GetComponent<Button>();
+        auto* b = obj(id).GetComponent<Button>();
         ASSERT_TRUE(b && b->canBePressed()) << id;
         b->Click();
     }
     static std::string materialOf(const std::string& id) {
-        return object(id).GetComponent<MeshRenderer>()->material.name;
+        return obj(id).GetComponent<MeshRenderer>()->material.name;
     }
-    static int clicks() { return object("click").GetComponent<AudioSource>()->playCount(); }
-    static int interstitialRequests() { return object("adloading").GetComponent<ShowCounter>()->shown; }
+    static int clicks() { return obj("click").GetComponent<AudioSource>()->playCount(); }
+    static int interstitialRequests() { return obj("adloading").GetComponent<ShowCounter>()->shown; }
     static int linesWith(LogLevel level, const std::string& text) {
         int n = 0;
         for (auto& l : Log::lines())
@@ -251,15 +241,15 @@ TEST_F(flow_game_GameManager, PauseSlowsTheWorldAndAsksForAnInterstitialEveryTim
     EXPECT_EQ(interstitialRequests(), 0);
 
     press("pausebutton");
-    EXPECT_TRUE(object("pause").activeInHierarchy());
+    EXPECT_TRUE(obj("pause").activeInHierarchy());
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.1f) << "slowed to a tenth, not frozen";
     EXPECT_EQ(clicks(), 1);
     EXPECT_EQ(interstitialRequests(), 1);
-    EXPECT_TRUE(object("adloading").activeSelf());
+    EXPECT_TRUE(obj("adloading").activeSelf());
 
     // The unfilled request gives up after its 10 s of real time, under the slowed world too.
     seconds(10.2);
-    EXPECT_FALSE(object("adloading").activeSelf());
+    EXPECT_FALSE(obj("adloading").activeSelf());
 
     press("pausebutton");
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.1f);
@@ -269,7 +259,7 @@ TEST_F(flow_game_GameManager, PauseSlowsTheWorldAndAsksForAnInterstitialEveryTim
 
     press("resumebutton");
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_FALSE(object("pause").activeInHierarchy());
+    EXPECT_FALSE(obj("pause").activeInHierarchy());
     EXPECT_EQ(clicks(), 3);
     seconds(1);
     EXPECT_EQ(interstitialRequests(), 2) << "resume asks for no advertisement";
@@ -285,12 +275,12 @@ TEST_F(flow_game_GameManager, PausePressedTwiceInARowStaysSlowedAndResumeAlwaysR
     EXPECT_EQ(clicks(), 2);
     press("resumebutton");
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_FALSE(object("pause").activeInHierarchy());
+    EXPECT_FALSE(obj("pause").activeInHierarchy());
     // Resume from anywhere else (a key shortcut, a second binding) with the panel already down.
     Time::setTimeScale(0.5f);
     manager().Resume_Button_Func();
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_FALSE(object("pause").activeInHierarchy());
+    EXPECT_FALSE(obj("pause").activeInHierarchy());
     EXPECT_EQ(ourErrors(), 0);
 }
 
@@ -302,7 +292,7 @@ TEST_F(flow_game_GameManager, RestartReloadsTheHouseInTheBackgroundBehindTheLoad
     Store::SetInt("Coins", 1234);  // an in-game grant, written through but not flushed
     press("restartbutton");
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_TRUE(object("loading").activeInHierarchy());
+    EXPECT_TRUE(obj("loading").activeInHierarchy());
     EXPECT_EQ(interstitialRequests(), 2);
     EXPECT_EQ(clicks(), 2);
     EXPECT_TRUE(Engine::get().sceneSwitchPending()) << "a background load is under way";
@@ -314,7 +304,7 @@ TEST_F(flow_game_GameManager, RestartReloadsTheHouseInTheBackgroundBehindTheLoad
     EXPECT_NE(FindByName("HouseMarker"), nullptr);
     EXPECT_EQ(FindByName("GameManager"), nullptr);
     EXPECT_FALSE(Mewo_Game_Manager::instance) << "the old manager's registration reads empty";
-    EXPECT_TRUE(object("adloading").activeSelf()) << "the interstitial request carries on through the switch";
+    EXPECT_TRUE(obj("adloading").activeSelf()) << "the interstitial request carries on through the switch";
     EXPECT_EQ(Store::GetInt("Coins", 0), 1234);
 }
 
@@ -328,7 +318,7 @@ TEST_F(flow_game_GameManager, HomeFlushesTheStoreAndLoadsTheMenuInTheBackground)
     press("homebutton");
     EXPECT_EQ(flushedInt("Coins"), 1234) << "coins earned in the house are made durable";
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
-    EXPECT_TRUE(object("loading").activeInHierarchy());
+    EXPECT_TRUE(obj("loading").activeInHierarchy());
     EXPECT_EQ(interstitialRequests(), 2);
     EXPECT_EQ(clicks(), 2);
     EXPECT_TRUE(Engine::get().sceneSwitchPending());
@@ -350,7 +340,7 @@ TEST_F(flow_game_GameManager, FailFuncHandsBackTheSequenceWithoutStartingIt) {
     }
     seconds(5);
     EXPECT_EQ(infoLinesEqual("Level_Fail"), 0);
-    EXPECT_FALSE(object("fail").activeSelf());
+    EXPECT_FALSE(obj("fail").activeSelf());
 }
 
 TEST_F(flow_game_GameManager,
@@ -362,13 +352,13 @@ TEST_F(flow_game_GameManager,
         load();
         frames(1);
         Time::setTimeScale(scale);
-        object("damage").SetActive(true);
+        obj("damage").SetActive(true);
         EXPECT_EQ(infoLinesEqual("Level_Fail"), 1) << "written when the sequence starts";
         seconds(3.9);
-        EXPECT_FALSE(object("fail").activeSelf());
+        EXPECT_FALSE(obj("fail").activeSelf());
         EXPECT_EQ(infoLinesEqual("Level_Fail1"), 0);
         seconds(0.2);
-        EXPECT_TRUE(object("fail").activeSelf());
+        EXPECT_TRUE(obj("fail").activeSelf());
         EXPECT_EQ(infoLinesEqual("Level_Fail1"), 1);
         EXPECT_FLOAT_EQ(Time::timeScale(), scale) << "the sequence leaves the time scale alone";
         EXPECT_FALSE(Store::HasKey("Coins"));
@@ -379,46 +369,46 @@ TEST_F(flow_game_GameManager,
 TEST_F(flow_game_GameManager, AFailureSequenceWhoseObjectIsHiddenFirstNeverShowsThePanel) {
     load();
     frames(1);
-    object("damage").SetActive(true);
+    obj("damage").SetActive(true);
     seconds(2);
-    object("damage").SetActive(false);
+    obj("damage").SetActive(false);
     seconds(5);
-    EXPECT_FALSE(object("fail").activeSelf());
+    EXPECT_FALSE(obj("fail").activeSelf());
     EXPECT_EQ(infoLinesEqual("Level_Fail1"), 0);
 
     // Shown again: a fresh sequence, 4 s from this showing.
-    object("damage").SetActive(true);
+    obj("damage").SetActive(true);
     EXPECT_EQ(infoLinesEqual("Level_Fail"), 2);
     seconds(3.9);
-    EXPECT_FALSE(object("fail").activeSelf());
+    EXPECT_FALSE(obj("fail").activeSelf());
     seconds(0.2);
-    EXPECT_TRUE(object("fail").activeSelf());
+    EXPECT_TRUE(obj("fail").activeSelf());
 }
 
 TEST_F(flow_game_GameManager, TwoSequencesShowThePanelTwiceFourSecondsAfterEachStart) {
     load();
     frames(1);
-    object("damage").SetActive(true);
+    obj("damage").SetActive(true);
     seconds(1);
-    object("hungerfail").SetActive(true);
+    obj("hungerfail").SetActive(true);
     seconds(3.1);
     EXPECT_EQ(infoLinesEqual("Level_Fail1"), 1);
-    EXPECT_TRUE(object("fail").activeSelf());
+    EXPECT_TRUE(obj("fail").activeSelf());
     seconds(1);
     EXPECT_EQ(infoLinesEqual("Level_Fail1"), 2);
-    EXPECT_TRUE(object("fail").activeSelf()) << "showing a shown panel changes nothing";
+    EXPECT_TRUE(obj("fail").activeSelf()) << "showing a shown panel changes nothing";
     EXPECT_EQ(infoLinesEqual("Level_Fail"), 2);
 }
 
 TEST_F(flow_game_GameManager, ASequenceThatOutlivesItsManagerEndsWithAnErrorLineInsteadOfTouchingIt) {
     load();
     frames(1);
-    object("damage").SetActive(true);
+    obj("damage").SetActive(true);
     seconds(1);
-    Destroy(object("gm"));
+    Destroy(obj("gm"));
     seconds(3.5);
     EXPECT_EQ(infoLinesEqual("Level_Fail1"), 1);
-    EXPECT_FALSE(object("fail").activeSelf());
+    EXPECT_FALSE(obj("fail").activeSelf());
     EXPECT_EQ(linesWith(LogLevel::Error, "Onebale_Script.Fail_Func: missing reference to Mewo_Game_Manager"),
               1);
 }

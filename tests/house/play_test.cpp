@@ -4,6 +4,8 @@
 // stored looks are worn, a key counts, quests pay, the wheel pays what its pointer reads, and the
 // starving cat is fed. Every described reference of every component is set, a key presses one
 // button at a time, and no scene of the start-up path writes a warning or an error.
+#include "support/play.h"
+
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -51,7 +53,7 @@ bool isAdMilestone(const LogLine& l) {
            (l.text == "SDK_Intialized" || l.text == "SDK_Intialized + Second" || l.text == "Load All Ads");
 }
 
-struct house_play : ::testing::Test {
+struct house_play : ::testing::Test, Play {
     fs::path dir;
     std::size_t houseLogStart = 0;
 
@@ -101,42 +103,6 @@ struct house_play : ::testing::Test {
         frames(2);
     }
 
-    // One step of the headless app: a frame, or only real time while full-screen content (an
-    // advertisement) has the app in the background.
-    static void step() {
-        auto* life = Engine::get().findService<AppLifecycle>();
-        if (life && life->inBackground())
-            Engine::get().idle(1000000 / 60);
-        else
-            Engine::get().frameFixed(1.0 / 60);
-    }
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) step();
-    }
-    static void seconds(double s) { frames(static_cast<int>(std::lround(s * 60))); }
-    // Frames until `done` holds, at most `limit` seconds; whether it came to hold.
-    template <class F>
-    static bool runUntil(F done, double limit) {
-        for (int i = 0, n = static_cast<int>(std::lround(limit * 60)); i < n && !done(); ++i) step();
-        return done();
-    }
-
-    static GameObject& obj(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object #" + id);
-        return *o;
-    }
-    static bool exists(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        return o && !o->pendingDestroy();
-    }
-    template <class T>
-    static T& comp(const std::string& id) {
-        T* c = obj(id).GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on #" + id);
-        return *c;
-    }
-    static bool shown(const std::string& id) { return obj(id).activeInHierarchy(); }
     static Mewo_questmanager& quests() { return *Mewo_questmanager::Instance; }
     static void press(const std::string& id) {
         auto* b = obj(id).GetComponent<Button>();
@@ -490,9 +456,7 @@ TEST_F(house_play, EachKeyPressesOneButtonInEveryStateOfPlay) {
     shared["paused"] = sharedShortcuts();
     press("gm_resume_button");
     // Pausing asked for an interstitial: it plays out before the game runs on.
-    ASSERT_TRUE(runUntil(
-        [] { return !shown("adloading") && !Engine::get().findService<AppLifecycle>()->inBackground(); },
-        60));
+    ASSERT_TRUE(runUntil([] { return !shown("adloading") && !inBackground(); }, 60));
     quests().hunger = 1;
     ASSERT_TRUE(runUntil([] { return shown("foodpanel"); }, 2));
     shared["food panel"] = sharedShortcuts();

@@ -13,6 +13,7 @@
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/physics.h"
+#include "support/play.h"
 #ifdef MEWO_HOUSE_NAV
 #include "platform/nav/nav.h"
 #endif
@@ -45,7 +46,7 @@ std::string describeLog() {
     return s;
 }
 
-struct house_scene2 : ::testing::Test {
+struct house_scene2 : ::testing::Test, mewo::testing::Play {
     // Start-up as the app does it, then scene 2 straight away.
     void SetUp() override {
         Log::setEcho(false);
@@ -60,15 +61,6 @@ struct house_scene2 : ::testing::Test {
         engine.loadSceneNow(2);
     }
     void TearDown() override { Engine::reset(); }
-
-    static void frames(int n) {
-        for (int i = 0; i < n; ++i) Engine::get().frameFixed(1.0 / 60);
-    }
-    static GameObject& byId(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("scene 2 has no object #" + id);
-        return *o;
-    }
 };
 
 TEST_F(house_scene2, LoadsAndRunsWithoutAWarningOrAnError) {
@@ -85,13 +77,13 @@ TEST_F(house_scene2, EveryRoomHasItsFloorUnderItsCentre) {
     EXPECT_EQ(FindGameObjectsWithTag("Room").size(), std::size(rooms));
     for (const char* key : rooms) {
         SCOPED_TRACE(key);
-        GameObject& room = byId(std::string("room_") + key);
+        GameObject& room = obj(std::string("room_") + key);
         EXPECT_EQ(room.tag, "Room");
         const Vector3 centre = room.transform().position();
         RaycastHit hit;
         ASSERT_TRUE(
             Physics::Raycast(centre + Vector3(0, 1.2f, 0), Vector3(0, -1, 0), 3, Physics::AllLayers, hit));
-        EXPECT_EQ(hit.gameObject.get(), &byId(std::string("floor_") + key)) << "hit " << hit.gameObject->name;
+        EXPECT_EQ(hit.gameObject.get(), &obj(std::string("floor_") + key)) << "hit " << hit.gameObject->name;
         EXPECT_NEAR(hit.point.y, 0, 1e-3);
     }
 }
@@ -108,7 +100,7 @@ TEST_F(house_scene2, NamedPointsStandOnTheirSurfaces) {
     const float above = 0.3f;
     for (const std::string& id : ids) {
         SCOPED_TRACE(id);
-        const Vector3 p = byId(id).transform().position();
+        const Vector3 p = obj(id).transform().position();
         RaycastHit hit;
         ASSERT_TRUE(Physics::Raycast(p + Vector3(0, above, 0), Vector3(0, -1, 0), 1, kHouseLayers, hit));
         EXPECT_NEAR(hit.distance, above, 0.01f) << "hit " << hit.gameObject->name;
@@ -153,7 +145,7 @@ TEST_F(house_scene2, VaroCanWalkHerWholePatrolOnTheNavigationMesh) {
     for (const std::string& id : patrol) {
         SCOPED_TRACE(id);
         NavMeshHit hit;
-        ASSERT_TRUE(Navigation::SamplePosition(byId(id).transform().position(), hit, 0.3f));
+        ASSERT_TRUE(Navigation::SamplePosition(obj(id).transform().position(), hit, 0.3f));
         EXPECT_LT(hit.distance, 0.1f);
     }
     std::vector<std::string> legs{"spawn_varo"};
@@ -161,8 +153,8 @@ TEST_F(house_scene2, VaroCanWalkHerWholePatrolOnTheNavigationMesh) {
     legs.push_back(patrol.front());
     for (std::size_t i = 0; i + 1 < legs.size(); ++i) {
         SCOPED_TRACE(legs[i] + " -> " + legs[i + 1]);
-        const Vector3 from = byId(legs[i]).transform().position(),
-                      to = byId(legs[i + 1]).transform().position();
+        const Vector3 from = obj(legs[i]).transform().position(),
+                      to = obj(legs[i + 1]).transform().position();
         std::vector<Vector3> corners;
         ASSERT_TRUE(Navigation::CalculatePath(from, to, corners));
         ASSERT_FALSE(corners.empty());

@@ -23,6 +23,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 #include "rewards/dailyreward.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 
@@ -39,7 +40,7 @@ inline Json* findNode(Json& list, const std::string& id) {
     return nullptr;
 }
 
-struct MenuTest : ::testing::Test {
+struct MenuTest : ::testing::Test, Play {
     fs::path dir;
     Json scene;
 
@@ -125,21 +126,7 @@ struct MenuTest : ::testing::Test {
         frames(2);
     }
 
-    // ---- running ---------------------------------------------------------------------------
-    // One step of the headless app: a frame, or only real time while full-screen content is open.
-    void step() { Engine::get().frameFixed(1.0 / 60); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) step();
-    }
-    void seconds(double s) { frames(static_cast<int>(std::lround(s * 60))); }
-
     // ---- looking -----------------------------------------------------------------------------
-    static GameObject& obj(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object " + id);
-        return *o;
-    }
-    static bool shown(const std::string& id) { return obj(id).activeInHierarchy(); }
     static Mewo_Manu_Manager& menu() { return *Mewo_Manu_Manager::Instance; }
     static dailyreward& daily() { return *obj("daily").GetComponent<dailyreward>(); }
     // The music holder's music (the first holder's: a reloaded menu brings a second that removes itself).

@@ -17,6 +17,7 @@
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 #include "rewards/dailyreward.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 namespace {
@@ -29,7 +30,7 @@ const std::set<std::string> kButtonNames = {
     "Start", "Next_To_Mode", "Next_To_Varo", "Back_To_Mode", "Back_To_Main_menu", "Back_TO_Menu",  "Setting",
     "Exit",  "Yes",          "No",           "Rate_Us",      "More_Games_Link",   "Privacy_Policy"};
 
-struct menu_scene : ::testing::Test {
+struct menu_scene : ::testing::Test, Play {
     fs::path dir;
     std::size_t menuLogStart = 0;
 
@@ -65,11 +66,6 @@ struct menu_scene : ::testing::Test {
         fs::remove_all(dir, ec);
     }
 
-    void step() { Engine::get().frameFixed(1.0 / 60); }
-    void seconds(double s) {
-        for (long i = std::lround(s * 60); i > 0; --i) step();
-    }
-
     // Through the start-up gate (privacy already accepted) into the menu, and its first frames.
     void openMenu() {
         Store::SetInt("PrivacyAccepted", 1);
@@ -81,11 +77,6 @@ struct menu_scene : ::testing::Test {
         ASSERT_TRUE(Mewo_Manu_Manager::Instance);
     }
 
-    static GameObject& obj(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("scene 1 has no object #" + id);
-        return *o;
-    }
     static Mewo_Manu_Manager& menu() { return *Mewo_Manu_Manager::Instance; }
 
     std::vector<std::string> warningsAndErrorsSinceTheMenu() const {

@@ -27,6 +27,7 @@
 #include "quests/Mewo_QuestUiManager.h"
 #include "quests/Mewo_questmanager.h"
 #include "rewards/Mewo_CoinsManager.h"
+#include "support/play.h"
 
 namespace mewo::testing {
 
@@ -47,7 +48,7 @@ inline Json readFixture(const std::string& relative) {
     return readJsonFile(fs::path(MEWO_SOURCE_DIR) / "tests" / relative);
 }
 
-struct HouseTest : ::testing::Test {
+struct HouseTest : ::testing::Test, Play {
     fs::path dir;
     Json scene;
 
@@ -132,43 +133,17 @@ struct HouseTest : ::testing::Test {
     void waitForAds() { seconds(2); }
 
     // ---- running ---------------------------------------------------------------------------
-    // One step of the headless app: a frame, or only real time while full-screen content is open.
-    void step(std::int64_t us) {
-        auto* life = Engine::get().findService<AppLifecycle>();
-        if (life && life->inBackground())
+    // A step of `us` microseconds of real time: a frame of that length, or only the time while
+    // full-screen content is open. Play's step() is the app's fixed one.
+    using Play::step;
+    static void step(std::int64_t us) {
+        if (inBackground())
             Engine::get().idle(us);
         else
             Engine::get().frame(us);
     }
-    void step() { Engine::get().frameFixed(1.0 / 60); }
-    void frames(int n) {
-        for (int i = 0; i < n; ++i) step();
-    }
-    void seconds(double s) { frames(static_cast<int>(std::lround(s * 60))); }
-    // Steps until `done` holds, for at most `limit` seconds; whether it came to hold.
-    template <class F>
-    bool runUntil(F done, double limit) {
-        for (int i = 0, n = static_cast<int>(std::lround(limit * 60)); i < n && !done(); ++i) step();
-        return done();
-    }
 
     // ---- looking -----------------------------------------------------------------------------
-    static GameObject& obj(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        if (!o) throw std::runtime_error("no object " + id);
-        return *o;
-    }
-    static bool exists(const std::string& id) {
-        GameObject* o = Engine::get().findById(id);
-        return o && !o->pendingDestroy();
-    }
-    template <class T>
-    static T& comp(const std::string& id) {
-        T* c = obj(id).GetComponent<T>();
-        if (!c) throw std::runtime_error("no such component on " + id);
-        return *c;
-    }
-    static bool shown(const std::string& id) { return obj(id).activeInHierarchy(); }
     static std::string text(const std::string& id) { return comp<Text>(id).text; }
     static Mewo_questmanager& manager() { return *Mewo_questmanager::Instance; }
     static void press(const std::string& id) {
