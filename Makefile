@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 MEWO := $(BUILD_DIR)/src/app/mewo
 
-.PHONY: all deps configure build run test bench format test-sanitize clean
+.PHONY: all deps configure build run test bench bench-window bench-memory format test-sanitize fuzz soak clean
 
 all: build
 
@@ -26,13 +26,59 @@ test: build
 bench: build
 	@$(BUILD_DIR)/bench/mewo_bench --benchmark_min_time=0.5
 
+# The house drawn in a 1280x720 window on a virtual display, alone and with 10,000 puddles.
+bench-window: build
+	@xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" $(BUILD_DIR)/bench/mewo_bench --benchmark_filter=BM_Window
+
+# Peak memory of the game playing the house, headless and in a window (scripts/bench-memory.sh).
+bench-memory: build
+	@bash scripts/bench-memory.sh $(BUILD_DIR)
+
+# Every test under AddressSanitizer and UndefinedBehaviorSanitizer. Leaks that belong to the
+# system's GL driver and font libraries are suppressed in tests/lsan.supp (each entry says why).
+# tests/reliability/keep_modules.c is preloaded so that those libraries are still loaded (and
+# named in the report) at exit; preloading it first is why the link-order check is off. The leak
+# scan's walk of dynamic TLS reads a bogus block under this glibc (a crash of its tracer in the
+# window tests), so __tls_get_addr is not intercepted: only TLS of run-time-loaded libraries,
+# none of ours, goes unscanned.
+SANITIZE_ENV := ASAN_OPTIONS=detect_leaks=1:verify_asan_link_order=0:detect_stack_use_after_return=1:intercept_tls_get_addr=0 \
+	UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	LSAN_OPTIONS=suppressions=$(CURDIR)/tests/lsan.supp:print_suppressions=0 \
+	LD_PRELOAD=$(CURDIR)/build-sanitize/tests/reliability/libmewo_keep_modules.so
+
 test-sanitize: deps
 	@cmake -S . -B build-sanitize -G Ninja -DCMAKE_BUILD_TYPE=Debug -DMEWO_SANITIZE=ON -DMEWO_BENCH=OFF >/dev/null
 	@cmake --build build-sanitize -j $(JOBS)
-	@cd build-sanitize && ctest -j $(JOBS) --output-on-failure --timeout 600
+	@cd build-sanitize && $(SANITIZE_ENV) ctest -j $(JOBS) --output-on-failure --timeout 600
+
+# libFuzzer on the scene-data loader and the script parser: a clang build of its own, then
+# FUZZ_SECONDS of fuzzing per target; new inputs collect in build-fuzz/fuzz/corpus_<target>, and
+# a crash leaves its input in build-fuzz/fuzz/ (copy it to fuzz/regressions/<target>/ once fixed).
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 300
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEWO_BENCH=OFF -DMEWO_WERROR=OFF \
+		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMEWO_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" \
+		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
+		"-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_scene_loader fuzz_script
+	@cd $(FUZZ_DIR)/fuzz && ASAN_OPTIONS=detect_leaks=0 ./fuzz_scene_loader -max_total_time=$(FUZZ_SECONDS) \
+		-timeout=10 -rss_limit_mb=4096 -print_final_stats=1 corpus_scene_loader \
+		$(CURDIR)/assets/scenes $(CURDIR)/assets/templates $(CURDIR)/fuzz/regressions/scene_loader
+	@cd $(FUZZ_DIR)/fuzz && ASAN_OPTIONS=detect_leaks=0 ./fuzz_script -max_total_time=$(FUZZ_SECONDS) \
+		-timeout=10 -rss_limit_mb=4096 -print_final_stats=1 corpus_script \
+		$(CURDIR)/tests/e2e seeds_script $(CURDIR)/fuzz/regressions/script
+
+# Two hours of headless play with random inputs, network flaps and ad faults (see tests/soak).
+SOAK_SECONDS ?= 7200
+SOAK_SEED ?= 1
+soak: build
+	@$(BUILD_DIR)/tests/soak/mewo_soak --play-seconds $(SOAK_SECONDS) --seed $(SOAK_SEED) \
+		--samples $(BUILD_DIR)/soak-samples.csv
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
 
 clean:
-	@rm -rf $(BUILD_DIR) build-sanitize
+	@rm -rf $(BUILD_DIR) build-sanitize $(FUZZ_DIR)

@@ -7,8 +7,8 @@ PACKAGES=(
   build-essential cmake ninja-build pkg-config clang clang-format python3
   libbullet-dev librecast-dev libsdl2-dev libimgui-dev libsqlite3-dev
   nlohmann-json3-dev libglm-dev libfmt-dev libcli11-dev libstb-dev
-  libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth libgl1-mesa-dri fonts-dejavu-core glslang-tools
+  libgtest-dev libgmock-dev libbenchmark-dev libclang-rt-dev
+  xvfb xauth libxtst6 libgl1-mesa-dri fonts-dejavu-core glslang-tools
 )
 
 missing=()
