@@ -300,6 +300,13 @@ std::uint32_t WorldImpl::layerBitsOf(const btCollisionObject* obj) const {
     return 0;
 }
 
+std::uint64_t WorldImpl::stampOf(const btCollisionObject* obj) const {
+    if (obj->getUserIndex() == kColliderObject)
+        return static_cast<const ColliderSlot*>(obj->getUserPointer())->stamp;
+    if (obj->getUserIndex() == kBodyObject) return static_cast<const BodySlot*>(obj->getUserPointer())->stamp;
+    return 0;
+}
+
 ColliderSlot* WorldImpl::slotOf(const btCollisionObject* obj, int childIndex) const {
     if (!obj) return nullptr;
     if (obj->getUserIndex() == kColliderObject) return static_cast<ColliderSlot*>(obj->getUserPointer());
@@ -431,6 +438,7 @@ void WorldImpl::cleanPairs(btCollisionObject* obj) {
 }
 
 void WorldImpl::cleanAllPairs() {
+    ++layerEpoch;
     auto& objs = world.getCollisionObjectArray();
     for (int i = 0; i < objs.size(); ++i) {
         cleanPairs(objs[i]);
@@ -447,6 +455,7 @@ void WorldImpl::removeFromWorld(ColliderSlot& s) {
     }
     s.shape.reset();
     s.triangles.reset();
+    s.seen.clear();
     s.role = Role::None;
     s.body = nullptr;
     s.childIndex = -1;
@@ -528,6 +537,7 @@ void WorldImpl::buildBody(BodySlot& b) {
     info.m_friction = 0.6f;
     info.m_restitution = 0;
     b.body = std::make_unique<btRigidBody>(info);
+    b.stamp = nextStamp++;
     b.body->setUserIndex(kBodyObject);
     b.body->setUserPointer(&b);
     if (kinematic) {
@@ -636,6 +646,7 @@ void WorldImpl::sync() {
                     s.localPose = bodyPose.inverse() * colliderPose(c);
                 } else {
                     s.object = std::make_unique<btCollisionObject>();
+                    s.stamp = nextStamp++;
                     s.object->setCollisionShape(s.shape.get());
                     s.object->setWorldTransform(colliderPose(c));
                     s.object->setUserIndex(kColliderObject);
@@ -658,6 +669,7 @@ void WorldImpl::sync() {
         } else {
             if (layer != s.layer) {
                 s.layer = layer;
+                ++layerEpoch;
                 cleanPairs(s.object.get());
                 if (s.body) cleanPairs(s.body->body.get());
             }
@@ -851,31 +863,7 @@ void WorldImpl::step(double dt) {
     for (auto& sp : colliders) {
         ColliderSlot& t = *sp;
         if (!t.present || t.role != Role::Trigger || !t.object) continue;
-        const std::uint32_t bit = 1u << t.layer;
-        OverlapCallback cb(
-            *this, t.object.get(),
-            [&](const btCollisionObject* o) {
-                if (o->getUserIndex() == kColliderObject) {
-                    auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
-                    return s->present && layersCollide(t.layer, s->layer);
-                }
-                if (o->getUserIndex() == kBodyObject) {
-                    auto* b = static_cast<const BodySlot*>(o->getUserPointer());
-                    return b->present && bitsCollide(bit, b->layerBits);
-                }
-                return false;
-            },
-            [&](const ColliderSlot& s) {
-                return s.present && s.role != Role::None && &s != &t &&
-                       &s.collider->gameObject() != &t.collider->gameObject() &&
-                       !(s.attached && s.attached == t.attached) && layersCollide(t.layer, s.layer);
-            });
-        world.contactTest(t.object.get(), cb);
-        for (auto& [id, f] : cb.found) {
-            const bool first = t.id < id;
-            overlapping[first ? PairKey{t.id, id} : PairKey{id, t.id}] =
-                first ? Touch{&t, f.slot} : Touch{f.slot, &t};
-        }
+        testTrigger(t, overlapping);
     }
     // Each event keeps its colliders' anchors: should game code tear objects down on the spot
     // (an immediate scene load), the events that name them are dropped, not followed.
@@ -927,6 +915,93 @@ void WorldImpl::step(double dt) {
             if (r.anchor->alive)
                 Engine::guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
     }
+}
+
+// Overlap test of one trigger, by pairs: the broadphase gives the objects near it, the layer and
+// self filters drop what could never count, and the narrowphase runs only for a pair where either
+// side was rebuilt or moved since the last step; otherwise the shapes it touched last time stand.
+void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping) {
+    const std::uint32_t bit = 1u << t.layer;
+    auto counts = [&](const ColliderSlot& s) {
+        return s.present && s.role != Role::None && &s != &t &&
+               &s.collider->gameObject() != &t.collider->gameObject() &&
+               !(s.attached && s.attached == t.attached) && layersCollide(t.layer, s.layer);
+    };
+    // Whether an object may hold a shape that counts: anything else needs no narrowphase.
+    auto candidate = [&](const btCollisionObject* o) {
+        if (o->getUserIndex() == kColliderObject) {
+            auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+            return s->present && layersCollide(t.layer, s->layer) && counts(*s);
+        }
+        if (o->getUserIndex() == kBodyObject) {
+            auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+            if (!b->present || !bitsCollide(bit, b->layerBits)) return false;
+            return std::any_of(b->children.begin(), b->children.end(),
+                               [&](const ColliderSlot* c) { return counts(*c); });
+        }
+        return false;
+    };
+    struct Near : btBroadphaseAabbCallback {
+        const btCollisionObject* self;
+        std::vector<const btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (o != self) found.push_back(o);
+            return true;
+        }
+    } near;
+    near.self = t.object.get();
+    btVector3 mn, mx;
+    t.object->getCollisionShape()->getAabb(t.object->getWorldTransform(), mn, mx);
+    broadphase.aabbTest(mn, mx, near);
+
+    const btTransform& pose = t.object->getWorldTransform();
+    if (t.seenStamp != t.stamp || t.seenEpoch != layerEpoch || !(t.seenPose == pose)) {
+        t.seen.clear();
+        t.seenStamp = t.stamp;
+        t.seenEpoch = layerEpoch;
+        t.seenPose = pose;
+    }
+    std::vector<ColliderSlot::Seen> seen;
+    seen.reserve(near.found.size());
+    for (const btCollisionObject* o : near.found) {
+        if (!candidate(o)) continue;
+        const std::uint64_t stamp = stampOf(o);
+        const btTransform& oPose = o->getWorldTransform();
+        auto old = std::find_if(t.seen.begin(), t.seen.end(), [&](const ColliderSlot::Seen& e) {
+            return e.stamp == stamp && e.object == o && e.pose == oPose;
+        });
+        if (old != t.seen.end()) {
+            seen.push_back(std::move(*old));
+            continue;
+        }
+        struct Touched : btCollisionWorld::ContactResultCallback {
+            const WorldImpl* w;
+            const btCollisionObject* self;
+            std::vector<ColliderSlot*> slots;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                     const btCollisionObjectWrapper* w1, int, int i1) override {
+                // The closest-point tests also report shapes that are near but apart.
+                if (cp.getDistance() > kContactOffset) return 0;
+                const bool selfFirst = w0->getCollisionObject() == self;
+                ColliderSlot* s = w->slotOf(selfFirst ? w1 : w0, selfFirst ? i1 : i0);
+                if (s && std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+                return 0;
+            }
+        } touched;
+        touched.w = this;
+        touched.self = t.object.get();
+        world.contactPairTest(t.object.get(), const_cast<btCollisionObject*>(o), touched);
+        seen.push_back({o, stamp, oPose, std::move(touched.slots)});
+    }
+    t.seen = std::move(seen);
+    for (const ColliderSlot::Seen& e : t.seen)
+        for (ColliderSlot* s : e.slots) {
+            if (!counts(*s)) continue;
+            const bool first = t.id < s->id;
+            overlapping[first ? PairKey{t.id, s->id} : PairKey{s->id, t.id}] =
+                first ? Touch{&t, s} : Touch{s, &t};
+        }
 }
 
 // ---- queries ----------------------------------------------------------------------------------------

@@ -39,6 +39,21 @@ struct ColliderSlot {
     Vector3 scale{1, 1, 1};
     int layer = 0;
     bool warnedShape = false;
+    std::uint64_t stamp = 0;  // new for every Bullet object made for this slot (never reused)
+
+    // Trigger role: what each nearby object's shapes touched at the last test. A pair's answer
+    // holds while neither side was rebuilt nor moved and no layer changed (a body's child shapes
+    // are filtered by layer inside the narrowphase); the other filters are applied every step.
+    struct Seen {
+        const btCollisionObject* object;
+        std::uint64_t stamp;
+        btTransform pose;
+        std::vector<ColliderSlot*> slots;
+    };
+    std::vector<Seen> seen;
+    std::uint64_t seenStamp = 0;
+    std::uint64_t seenEpoch = 0;
+    btTransform seenPose = btTransform::getIdentity();
 };
 
 struct BodySlot {
@@ -60,6 +75,7 @@ struct BodySlot {
     int depth = 0;
     std::uint32_t layerBits = 0;
     Vector3 preStepVelocity{0, 0, 0};
+    std::uint64_t stamp = 0;  // new for every Bullet body built (never reused)
 };
 
 class Dispatcher : public btCollisionDispatcher {
@@ -91,6 +107,8 @@ struct WorldImpl {
     std::vector<std::unique_ptr<ColliderSlot>> colliders;  // in id order
     std::vector<std::unique_ptr<BodySlot>> bodies;
     std::uint64_t nextId = 1;
+    std::uint64_t nextStamp = 1;
+    std::uint64_t layerEpoch = 1;  // bumped when a collider's layer or the layer matrix changes
     bool structureDirty = true;
     int batchDepth = 0;                    // open PhysicsQueryBatch scopes
     bool batchSynced = false;              // synced since the outermost one opened
@@ -123,11 +141,13 @@ struct WorldImpl {
 
     // ---- stepping ----
     void step(double dt);
+    void testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping);
 
     // ---- filters and lookups ----
     bool layersCollide(int a, int b) const { return (matrix[static_cast<std::size_t>(a)] >> b) & 1u; }
     bool bitsCollide(std::uint32_t a, std::uint32_t b) const;
     std::uint32_t layerBitsOf(const btCollisionObject* obj) const;
+    std::uint64_t stampOf(const btCollisionObject* obj) const;
     ColliderSlot* slotOf(const btCollisionObject* obj, int childIndex) const;
     ColliderSlot* slotOf(const btCollisionObjectWrapper* wrap, int childIndex) const;
     // A slot a query (ray, sweep, overlap) may report.
