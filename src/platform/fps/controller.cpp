@@ -288,6 +288,9 @@ void FirstPersonController::Update() {
         return;
     }
 
+    // Every query below leaves the cat itself out, and nothing else moves until it is done: one
+    // bringing-up-to-date of the physics world serves them all.
+    PhysicsQueryBatch batch;
     const Vector3 start = transform().position();
     Vector3 feet = start;
 
