@@ -13,6 +13,8 @@
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/physics.h"
+#include "platform/render/ui_draw.h"
+#include "platform/ui/ui.h"
 #include "support/play.h"
 #ifdef MEWO_HOUSE_NAV
 #include "platform/nav/nav.h"
@@ -86,6 +88,23 @@ TEST_F(house_scene2, EveryRoomHasItsFloorUnderItsCentre) {
         EXPECT_EQ(hit.gameObject.get(), &obj(std::string("floor_") + key)) << "hit " << hit.gameObject->name;
         EXPECT_NEAR(hit.point.y, 0, 1e-3);
     }
+}
+
+// Every UI picture of the house is one the window knows how to draw (an unknown name would come
+// out as a plain white box).
+TEST_F(house_scene2, EveryPictureIsOneTheRendererDraws) {
+    const std::set<std::string>& sprites = render::UiPainter::spriteNames();
+    int pictures = 0;
+    Engine::get().visit(
+        [&](GameObject& o) {
+            if (auto* image = o.GetComponent<Image>()) {
+                EXPECT_TRUE(sprites.count(image->sprite)) << o.path() << ": \"" << image->sprite << "\"";
+                ++pictures;
+            }
+            return false;
+        },
+        true);
+    EXPECT_GT(pictures, 20);
 }
 
 // A point's y is the surface it stands on: straight down from just above it, that surface is hit
