@@ -4,7 +4,7 @@
 // stored looks are worn, a key counts, quests pay, the wheel pays what its pointer reads, and the
 // starving cat is fed. Every described reference of every component is set, a key presses one
 // button at a time, and no scene of the start-up path writes a warning or an error.
-#include "support/play.h"
+#include "support/scratch.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -53,35 +53,20 @@ bool isAdMilestone(const LogLine& l) {
            (l.text == "SDK_Intialized" || l.text == "SDK_Intialized + Second" || l.text == "Load All Ads");
 }
 
-struct house_play : ::testing::Test, Play {
-    fs::path dir;
+struct house_play : ::testing::Test, Scratch {
     std::size_t houseLogStart = 0;
 
+    // The shipped assets, as the app loads them.
     void SetUp() override {
-        Log::setEcho(false);
-        Log::clear();
-        Layers::reset();
-        Engine::reset();
-        Device::reset();
-        Device::setRealtimeSource([] { return Time::realtime(); });
+        openScratch("house-play");
+        ASSERT_FALSE(HasFatalFailure());
         Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        std::string pattern = (fs::temp_directory_path() / "mewo-house-play-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        Store::open(dir);
         if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
         Assets::loadAll(kAssets);
         Engine::get().setAssetsDir(kAssets);
         Engine::get().loadTemplateDirectory(kAssets / "templates");
     }
-    void TearDown() override {
-        Engine::reset();
-        Store::close();
-        Device::reset();
-        Layers::reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { closeScratch(); }
 
     // Scene 0 with the privacy policy accepted on an earlier run: it waits its four seconds and
     // opens the menu. The ad manager has started and loaded its ads by then.

@@ -27,79 +27,32 @@
 #include "quests/Mewo_QuestUiManager.h"
 #include "quests/Mewo_questmanager.h"
 #include "rewards/Mewo_CoinsManager.h"
-#include "support/play.h"
+#include "support/scratch.h"
 
 namespace mewo::testing {
 
 using namespace mewo::platform;
 namespace fs = std::filesystem;
 
-// The first object in a scene's data (objects and their children) with that id.
-inline Json* findNode(Json& list, const std::string& id) {
-    for (Json& o : list) {
-        if (o.value("id", "") == id) return &o;
-        if (o.contains("children"))
-            if (Json* found = findNode(o["children"], id)) return found;
-    }
-    return nullptr;
-}
-
 inline Json readFixture(const std::string& relative) {
     return readJsonFile(fs::path(MEWO_SOURCE_DIR) / "tests" / relative);
 }
 
-struct HouseTest : ::testing::Test, Play {
-    fs::path dir;
-    Json scene;
+struct HouseTest : ::testing::Test, Scratch {
 
     void SetUp() override {
-        Log::setEcho(false);
-        Log::clear();
-        Layers::reset();
-        Engine::reset();
-        Device::reset();
-        Device::setRealtimeSource([] { return Time::realtime(); });
+        openScratch("house", "data");
+        ASSERT_FALSE(HasFatalFailure());
         Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        std::string pattern = (fs::temp_directory_path() / "mewo-house-XXXXXX").string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
-        fs::create_directories(dir / "assets" / "scenes");
-        Store::open(dir / "data");
         Engine::get().setAssetsDir(dir / "assets");
         writeScene(1, R"({"name": "Menu", "objects": [{"name": "MenuMarker"}]})");
         loadSounds(fs::path(MEWO_SOURCE_DIR) / "assets" / "sounds.json");
         scene = readFixture("quests/fixtures/house.json");
     }
 
-    void TearDown() override {
-        Engine::reset();
-        Store::close();
-        Device::reset();
-        Layers::reset();
-        std::error_code ec;
-        fs::remove_all(dir, ec);
-    }
+    void TearDown() override { closeScratch(); }
 
     // ---- set-up ----------------------------------------------------------------------------
-    Json& node(const std::string& id) {
-        Json* n = findNode(scene["objects"], id);
-        if (!n) throw std::runtime_error("the fixture has no object " + id);
-        return *n;
-    }
-    Json& component(const std::string& id, const std::string& type) {
-        for (Json& c : node(id)["components"])
-            if (c["type"] == type) return c;
-        throw std::runtime_error("the fixture's object " + id + " has no " + type);
-    }
-    void removeComponent(const std::string& id, const std::string& type) {
-        Json& list = node(id)["components"];
-        for (auto it = list.begin(); it != list.end(); ++it)
-            if ((*it)["type"] == type) {
-                list.erase(it);
-                return;
-            }
-        throw std::runtime_error("the fixture's object " + id + " has no " + type);
-    }
     Json& quests() { return component("quests", "Mewo_questmanager"); }
     // A house without a quest manager (the food panel's buttons go with it).
     void removeQuestManager() {
@@ -118,10 +71,6 @@ struct HouseTest : ::testing::Test, Play {
     // The completion moment without its presentation: the quest-complete panel slows the world a
     // thousandfold, which tests of game-time schedules do not want.
     void unbindCompletion() { removeComponent("coinfx", "ShownEvents"); }
-
-    void writeScene(int index, const std::string& text) {
-        std::ofstream(dir / "assets" / "scenes" / ("scene" + std::to_string(index) + ".json")) << text;
-    }
 
     // Writes the house as scene 2, loads it and runs the frame of Start and one more.
     void start() {
@@ -159,15 +108,6 @@ struct HouseTest : ::testing::Test, Play {
     // Times the music holder's click sound has been started.
     static int clicks() { return Mewo_Music_Manager::instance->button_->playCount(); }
 
-    static int logCount(LogLevel level, const std::string& text) {
-        int n = 0;
-        for (const LogLine& l : Log::lines())
-            if (l.level == level && l.text.find(text) != std::string::npos) ++n;
-        return n;
-    }
-    static int errors(const std::string& text) { return logCount(LogLevel::Error, text); }
-    static int warnings(const std::string& text) { return logCount(LogLevel::Warning, text); }
-    static int infos(const std::string& text) { return logCount(LogLevel::Info, text); }
     static int exactInfos(const std::string& text) {
         int n = 0;
         for (const LogLine& l : Log::lines())
@@ -175,32 +115,6 @@ struct HouseTest : ::testing::Test, Play {
         return n;
     }
 
-    // What the database file holds for `key` without its write-ahead log, i.e. what has been
-    // flushed; nullopt when the key is not in it.
-    std::optional<std::string> flushed(const std::string& key) const {
-        const fs::path copy = dir / "flushed.sqlite3";
-        fs::remove(copy);
-        fs::copy_file(Store::filePath(), copy);
-        sqlite3* db = nullptr;
-        std::optional<std::string> out;
-        if (sqlite3_open(copy.c_str(), &db) == SQLITE_OK) {
-            sqlite3_stmt* st = nullptr;
-            if (sqlite3_prepare_v2(db, "SELECT value FROM settings WHERE key = ?1", -1, &st, nullptr) ==
-                SQLITE_OK) {
-                sqlite3_bind_text(st, 1, key.c_str(), -1, SQLITE_TRANSIENT);
-                if (sqlite3_step(st) == SQLITE_ROW)
-                    out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
-            }
-            sqlite3_finalize(st);
-        }
-        sqlite3_close(db);
-        fs::remove(copy);
-        fs::remove(dir / "flushed.sqlite3-wal");
-        fs::remove(dir / "flushed.sqlite3-shm");
-        return out;
-    }
-
-  private:
 };
 
 }  // namespace mewo::testing
