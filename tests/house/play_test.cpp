@@ -213,36 +213,19 @@ std::vector<std::string> unsetReferences(std::set<std::string>& allowedSeen, int
     return missing;
 }
 
-// The prize wheel's parts are not dressed yet (they draw plain grey): until they are, the walk
-// skips rather than fails on them.
-bool isAWheelPartsMaterial(const std::string& entry) {
-    for (const char* part : {"/WheelStand:", "/PrizeWheel/", "/WheelPointer/", "/WheelSwitch:"})
-        if (entry.starts_with(part)) return entry.ends_with(": MeshRenderer.material");
-    return false;
-}
-
 TEST_F(house_play, EverythingReferencedByTheComponentsIsSet) {
     openHouse();
     ASSERT_FALSE(HasFatalFailure());
     std::set<std::string> allowedSeen;
     int references = 0;
-    std::vector<std::string> missing = unsetReferences(allowedSeen, references), waiting;
+    const std::vector<std::string> missing = unsetReferences(allowedSeen, references);
     EXPECT_GT(references, 100) << "the walk saw the scene's references";
-    std::erase_if(missing, [&](const std::string& m) {
-        if (!isAWheelPartsMaterial(m)) return false;
-        waiting.push_back(m);
-        return true;
-    });
     std::string list;
     for (const std::string& m : missing) list += "\n  " + m;
     EXPECT_TRUE(missing.empty()) << missing.size() << " empty references:" << list;
     // An allowance for a field the house no longer has is stale.
     for (const std::string& allowed : kEmptyByDesign)
         EXPECT_TRUE(allowedSeen.count(allowed)) << allowed << " is allowed empty but the house has none";
-    if (!waiting.empty())
-        GTEST_SKIP() << "waiting for the scene: " << waiting.size()
-                     << " parts of the prize wheel have no material (fragments/45_rewards.json), e.g. "
-                     << waiting.front();
 }
 
 // The walk finds a reference that is not set, in a field and in a list.
@@ -346,27 +329,20 @@ TEST_F(house_play, VarosSwatReachesTheCatAndEndsTheGameFourSecondsLater) {
     obj("cat").transform().setPosition(v.position() + v.forward() * 1.2f);
     comp<AICharacter>("varo").animatorsettrue1();
     ASSERT_TRUE(runUntil([] { return obj("gm_damage_panel").activeSelf(); }, 3));
-    // The defeat shows Full_Cat; the camera under it is shown with it only if it is not hidden itself.
-    const bool cameraHidden = !obj("cat_third_person_camera").activeSelf();
     EXPECT_FALSE(obj("hud_controls").activeSelf());
     EXPECT_FALSE(obj("gm_pause_button").activeSelf());
     EXPECT_FALSE(obj("cat_paw").activeSelf());
     EXPECT_TRUE(obj("cat_full").activeSelf());
     EXPECT_FALSE(obj("cat_fps_camera").activeSelf());
     EXPECT_EQ(obj("cat_third_person_camera").transform().parent(), nullptr);
-    if (!cameraHidden) {
-        EXPECT_TRUE(Camera::active() == obj("cat_third_person_camera").GetComponent<Camera>())
-            << "the defeat is seen through the third-person camera";
-    }
+    EXPECT_TRUE(Camera::active() == obj("cat_third_person_camera").GetComponent<Camera>())
+        << "the defeat is seen through the third-person camera";
     EXPECT_EQ(infosEqual("Level_Fail", houseLogStart), 1);
     seconds(3.9);
     EXPECT_FALSE(obj("gm_fail_panel").activeSelf());
     seconds(0.2);
     EXPECT_TRUE(obj("gm_fail_panel").activeSelf());
     EXPECT_EQ(infosEqual("Level_Fail1", houseLogStart), 1);
-    if (cameraHidden)
-        GTEST_SKIP() << "waiting for the scene: #cat_third_person_camera is authored \"active\": false "
-                        "(fragments/30_cat.json), so the defeat is seen through no camera";
 }
 
 TEST_F(house_play, TheCooksAttackShakesTheCameraIntoTheLevelFailPanel) {
@@ -451,27 +427,10 @@ TEST_F(house_play, EachKeyPressesOneButtonInEveryStateOfPlay) {
     ASSERT_TRUE(shown("questcompletepanel"));
     shared["quest complete"] = sharedShortcuts();
 
-    // Reported, waiting for the scene's shortcuts to be re-keyed.
-    const std::map<std::string, std::vector<std::string>> waiting = {
-        {"paused over the description",
-         {"Return: /PausePanel/ResumeButton, /QuestsCanvas/QuestDescriptionPanel/Close"}},
-        {"food panel", {"F: /HudControls/AttackButton, /QuestsCanvas/FoodPanel/Feed"}},
-    };
-    std::string pending;
     for (const auto& [state, lines] : shared) {
         SCOPED_TRACE(state);
-        std::vector<std::string> unexpected;
-        for (const std::string& line : lines) {
-            auto it = waiting.find(state);
-            if (it != waiting.end() &&
-                std::find(it->second.begin(), it->second.end(), line) != it->second.end())
-                pending += "\n  " + state + ": " + line;
-            else
-                unexpected.push_back(line);
-        }
-        EXPECT_EQ(unexpected, std::vector<std::string>{});
+        EXPECT_EQ(lines, std::vector<std::string>{}) << "keys that press two shown buttons at once";
     }
-    if (!pending.empty()) GTEST_SKIP() << "waiting for the scene: one key presses two buttons" << pending;
 }
 
 // ---- the car ---------------------------------------------------------------------------------
