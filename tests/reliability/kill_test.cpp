@@ -148,17 +148,21 @@ TEST(KillNine, GameKilledWhilePlayingKeepsEveryAcknowledgedKey) {
 
     for (long round = 0; round < rounds; ++round) {
         SCOPED_TRACE("game round " + std::to_string(round));
-        // Through the privacy gate into the menu, where the game writes keys of its own too.
+        // Through the privacy gate into the menu, where the game writes keys of its own too. While
+        // an app-open ad holds the game in the background a wait costs almost nothing, so the
+        // writes run for a few seconds at most; a wait the kill always cuts keeps the game alive
+        // after them, so every round ends by the kill.
         std::ostringstream script;
         script << "network online\nclick #accept\nwait 4.1\nclick #claim\n";
         std::vector<std::pair<std::string, std::string>> writes;
-        for (int i = 0; i < 400; ++i) {
+        for (int i = 0; i < 1000; ++i) {
             const std::string key = "Reliability_" + std::to_string(round) + "_" + std::to_string(i);
             const std::string value = std::to_string(static_cast<int>(rng() % 100000));
             script << "set-key " << key << " int " << value << "\ncount ack_" << i << "\n";
             script << (i % 10 == 9 ? "wait 3600\n" : "frames 1\n");
             writes.emplace_back(key, value);
         }
+        script << "wait 1000000000\n";
         const fs::path file = t.path / ("round" + std::to_string(round) + ".script");
         writeFile(file, script.str());
         Child game({"/usr/bin/stdbuf", "-oL", MEWO_GAME, "--headless", "--script", file.string(),
