@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 MEWO := $(BUILD_DIR)/src/app/mewo
 
-.PHONY: all deps configure build run test bench bench-window bench-memory format test-sanitize fuzz soak clean
+.PHONY: all deps configure build run test bench bench-window bench-memory format format-check test-sanitize fuzz soak clean
 
 all: build
 
@@ -77,8 +77,15 @@ soak: build
 	@$(BUILD_DIR)/tests/soak/mewo_soak --play-seconds $(SOAK_SECONDS) --seed $(SOAK_SEED) \
 		--samples $(BUILD_DIR)/soak-samples.csv
 
-format:
-	@git ls-files '*.h' '*.cpp' | xargs clang-format -i
+# The tree is kept as .clang-format says: `make format` rewrites the sources in place, and
+# `make format-check` (run by CI) fails, naming each file and line, when it would change anything.
+FORMAT_SOURCES = git ls-files '*.h' '*.cpp' '*.c'
+format: deps
+	@$(FORMAT_SOURCES) | xargs clang-format -i
+
+format-check: deps
+	@$(FORMAT_SOURCES) | xargs clang-format --dry-run --Werror \
+		|| { echo "format-check: the files above are not formatted; 'make format' fixes them"; exit 1; }
 
 clean:
 	@rm -rf $(BUILD_DIR) build-sanitize $(FUZZ_DIR)
