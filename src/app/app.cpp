@@ -7,9 +7,9 @@
 
 #include "app/demo_summary.h"
 #include "app/script.h"
-#include "platform/core/engine.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/anim/random.h"
+#include "platform/core/engine.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
@@ -54,9 +54,12 @@ void App::start() {
     // One random stream for the game: the given seed, else (windowed) the clock; headless runs
     // without --seed use 0 so they repeat exactly.
     Random::seed(options_.seed.value_or(
-        options_.headless ? 0 : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
+        options_.headless
+            ? 0
+            : static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count())));
     if (options_.ads) {
-        if (auto why = AdNetwork::get().applyProfile(*options_.ads)) throw std::invalid_argument("--ads: " + *why);
+        if (auto why = AdNetwork::get().applyProfile(*options_.ads))
+            throw std::invalid_argument("--ads: " + *why);
     }
     // Windowed, the player acts on ads through the overlay; headless the profile's viewer does.
     AdNetwork::get().setAutoViewer(options_.headless);
@@ -74,14 +77,18 @@ void App::start() {
     engine.loadSceneNow(0);
 }
 
-void App::step() { Engine::get().frameFixed(options_.dt); }
+void App::step() {
+    Engine::get().frameFixed(options_.dt);
+}
 
 bool App::inBackground() const {
     auto* life = Engine::get().findService<AppLifecycle>();
     return life && life->inBackground();
 }
 
-bool App::quitRequested() const { return Device::quitRequested(); }
+bool App::quitRequested() const {
+    return Device::quitRequested();
+}
 
 int App::runHeadless() {
     std::string text;

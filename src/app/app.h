@@ -24,7 +24,7 @@ struct Options {
 };
 
 class App {
-public:
+  public:
     explicit App(Options options);
     // Sets up the device, the store, the assets and scene 0. Throws std::runtime_error with a
     // message for the user when something the game needs is broken.
@@ -39,7 +39,7 @@ public:
     int runHeadless();
     void shutdown();
 
-private:
+  private:
     Options options_;
 };
 

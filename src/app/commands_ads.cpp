@@ -21,7 +21,8 @@ const bool registered = [] {
                       }});
     addScriptCommand({"ad",
                       [](const ScriptLine& l) -> std::optional<std::string> {
-                          if (l.args.size() != 1 || (l.args[0] != "watch" && l.args[0] != "close" && l.args[0] != "click"))
+                          if (l.args.size() != 1 ||
+                              (l.args[0] != "watch" && l.args[0] != "close" && l.args[0] != "click"))
                               return "usage: ad watch|close|click";
                           return std::nullopt;
                       },

@@ -21,7 +21,8 @@ void printDemoSummary(double wallSeconds) {
             const bool complete = i < q->alreadygiven.size() && q->alreadygiven[i];
             done += complete ? 1 : 0;
             const int count = i < q->start.size() ? q->start[i] : 0;
-            Log::info(fmt::format("[demo] quest {}: {}/{}{}", i, count, q->total[i], complete ? " complete" : ""));
+            Log::info(
+                fmt::format("[demo] quest {}: {}/{}{}", i, count, q->total[i], complete ? " complete" : ""));
         }
         Log::info(fmt::format("[demo] quests complete: {} of {}", done, q->total.size()));
     } else {

@@ -1,7 +1,6 @@
 // mewo: the game. Windowed when there is a display, headless with --headless (or without a
 // display): frames at a fixed step, driven by a script or the bundled demo.
 #include <CLI/CLI.hpp>
-
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
@@ -29,7 +28,8 @@ int main(int argc, char** argv) {
     cli.add_option("--locale", o.locale, "Locale for dates, e.g. en-GB");
     app::WindowedOptions w;
     cli.add_option("--screenshot", w.screenshot, "Window: write a PNG of the window to this file, then quit");
-    cli.add_option("--screenshot-after", w.screenshotAfter, "Window: seconds of play before the screenshot (default 1)")
+    cli.add_option("--screenshot-after", w.screenshotAfter,
+                   "Window: seconds of play before the screenshot (default 1)")
         ->check(CLI::NonNegativeNumber);
     cli.add_option("--record", w.record, "Window: write the session as a headless script to this file");
     cli.add_flag("--fullscreen", w.fullscreen, "Window: start in fullscreen (F11 toggles)");

@@ -165,9 +165,13 @@ bool ScriptPlayer::fail(const ScriptLine& line, const std::string& message) {
     return false;
 }
 
-void ScriptPlayer::say(const std::string& text) { Log::info("[script] " + text); }
+void ScriptPlayer::say(const std::string& text) {
+    Log::info("[script] " + text);
+}
 
-void ScriptPlayer::mark() { logStart_ = Log::lines().size(); }
+void ScriptPlayer::mark() {
+    logStart_ = Log::lines().size();
+}
 
 int ScriptPlayer::run(double limitSeconds) {
     const long limitFrames = limitSeconds >= 0 ? std::lround(limitSeconds / app_.dt()) : -1;
@@ -281,7 +285,8 @@ GameObject* ScriptPlayer::select(const std::string& selector, std::string* error
 
 namespace mewo::app {
 
-std::optional<FieldValue> ScriptPlayer::field(GameObject& obj, const std::string& fieldRef, std::string* error) const {
+std::optional<FieldValue> ScriptPlayer::field(GameObject& obj, const std::string& fieldRef,
+                                              std::string* error) const {
     auto miss = [&](const std::string& why) -> std::optional<FieldValue> {
         if (error) *error = why;
         return std::nullopt;
@@ -291,21 +296,33 @@ std::optional<FieldValue> ScriptPlayer::field(GameObject& obj, const std::string
     if (!splitFieldRef(fieldRef, &type, &name, &index)) return miss("expected Type.field, got " + fieldRef);
     std::optional<FieldValue> v;
     if (type == "GameObject") {
-        if (name == "activeSelf") v = FieldValue::flag(obj.activeSelf());
-        else if (name == "activeInHierarchy") v = FieldValue::flag(obj.activeInHierarchy());
-        else if (name == "name") v = FieldValue::str(obj.name);
-        else if (name == "tag") v = FieldValue::str(obj.tag);
-        else if (name == "layer") v = FieldValue::num(obj.layer);
-        else return miss("GameObject has no field " + name);
+        if (name == "activeSelf")
+            v = FieldValue::flag(obj.activeSelf());
+        else if (name == "activeInHierarchy")
+            v = FieldValue::flag(obj.activeInHierarchy());
+        else if (name == "name")
+            v = FieldValue::str(obj.name);
+        else if (name == "tag")
+            v = FieldValue::str(obj.tag);
+        else if (name == "layer")
+            v = FieldValue::num(obj.layer);
+        else
+            return miss("GameObject has no field " + name);
     } else if (type == "Transform") {
         const Transform& t = obj.transform();
         auto vec = [](Vector3 p) { return FieldValue::vector({p.x, p.y, p.z, 0}, 3); };
-        if (name == "position") v = vec(t.position());
-        else if (name == "localPosition") v = vec(t.localPosition());
-        else if (name == "eulerAngles") v = vec(t.eulerAngles());
-        else if (name == "localEulerAngles") v = vec(t.localEulerAngles());
-        else if (name == "localScale") v = vec(t.localScale());
-        else return miss("Transform has no field " + name);
+        if (name == "position")
+            v = vec(t.position());
+        else if (name == "localPosition")
+            v = vec(t.localPosition());
+        else if (name == "eulerAngles")
+            v = vec(t.eulerAngles());
+        else if (name == "localEulerAngles")
+            v = vec(t.localEulerAngles());
+        else if (name == "localScale")
+            v = vec(t.localScale());
+        else
+            return miss("Transform has no field " + name);
     } else {
         const TypeInfo* t = Registry::find(type);
         if (!t) return miss("unknown component type " + type);
@@ -367,7 +384,8 @@ bool ScriptPlayer::matches(const FieldValue& a, const std::string& expectedRaw, 
         }
         case FieldValue::Kind::List:
             return a.toString() == e ? true : no();
-        case FieldValue::Kind::Other: return no();
+        case FieldValue::Kind::Other:
+            return no();
     }
     return no();
 }
@@ -400,7 +418,8 @@ bool expectLog(ScriptPlayer& p, const ScriptLine& l, bool wanted) {
     for (std::size_t i = p.logStart(); i < lines.size() && !found; ++i)
         found = lines[i].text.find(text) != std::string::npos;
     if (found == wanted) return true;
-    return p.fail(l, wanted ? "no log line contains \"" + text + "\"" : "a log line contains \"" + text + "\"");
+    return p.fail(l,
+                  wanted ? "no log line contains \"" + text + "\"" : "a log line contains \"" + text + "\"");
 }
 
 std::optional<Arg> parseArg(ScriptPlayer& p, ArgKind kind, const std::string& raw, std::string* why) {
@@ -420,7 +439,8 @@ std::optional<Arg> parseArg(ScriptPlayer& p, ArgKind kind, const std::string& ra
             if (auto n = number(raw)) return Arg(static_cast<float>(*n));
             *why = "takes a number";
             return std::nullopt;
-        case ArgKind::String: return Arg(unquote(raw));
+        case ArgKind::String:
+            return Arg(unquote(raw));
         case ArgKind::Object:
             if (GameObject* o = p.select(raw, why)) return Arg(Ref<GameObject>(o));
             return std::nullopt;
@@ -436,15 +456,19 @@ void registerBuiltinCommands() {
     };
     auto nothing = [](ScriptPlayer&, const ScriptLine&) { return true; };
 
-    add("wait",
+    add(
+        "wait",
         [](const ScriptLine& l) -> std::optional<std::string> {
-            if (l.args.size() != 1 || !number(l.args[0]) || *number(l.args[0]) < 0) return "usage: wait SECONDS";
+            if (l.args.size() != 1 || !number(l.args[0]) || *number(l.args[0]) < 0)
+                return "usage: wait SECONDS";
             return std::nullopt;
         },
         nothing);
-    add("frames",
+    add(
+        "frames",
         [](const ScriptLine& l) -> std::optional<std::string> {
-            if (l.args.size() != 1 || !integer(l.args[0]) || *integer(l.args[0]) < 0) return "usage: frames N";
+            if (l.args.size() != 1 || !integer(l.args[0]) || *integer(l.args[0]) < 0)
+                return "usage: frames N";
             return std::nullopt;
         },
         nothing);
@@ -461,7 +485,8 @@ void registerBuiltinCommands() {
         return true;
     });
 
-    add("slide",
+    add(
+        "slide",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() != 2 || !number(l.args[1])) return "usage: slide SELECTOR VALUE";
             return std::nullopt;
@@ -477,9 +502,11 @@ void registerBuiltinCommands() {
             return true;
         });
 
-    add("call",
+    add(
+        "call",
         [](const ScriptLine& l) -> std::optional<std::string> {
-            if (l.args.empty() || l.args[0].find('.') == std::string::npos) return "usage: call Type.method [ARG]";
+            if (l.args.empty() || l.args[0].find('.') == std::string::npos)
+                return "usage: call Type.method [ARG]";
             return std::nullopt;
         },
         [](ScriptPlayer& p, const ScriptLine& l) {
@@ -500,7 +527,8 @@ void registerBuiltinCommands() {
             return true;
         });
 
-    add("network",
+    add(
+        "network",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() != 1 || (l.args[0] != "online" && l.args[0] != "offline"))
                 return "usage: network online|offline";
@@ -521,7 +549,8 @@ void registerBuiltinCommands() {
         return true;
     });
 
-    add("clock",
+    add(
+        "clock",
         [](const ScriptLine& l) -> std::optional<std::string> {
             const std::string a = unquote(l.rest);
             if (a.size() >= 3 && a[0] == '+' && (a.back() == 'd' || a.back() == 'h') &&
@@ -545,7 +574,8 @@ void registerBuiltinCommands() {
         [](ScriptPlayer& p, const ScriptLine& l) { return expectLog(p, l, true); });
     add("expect-no-log", needsText("expect-no-log TEXT"),
         [](ScriptPlayer& p, const ScriptLine& l) { return expectLog(p, l, false); });
-    add("expect-log-count",
+    add(
+        "expect-log-count",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() < 2 || !integer(l.args[0]) || *integer(l.args[0]) < 0)
                 return "usage: expect-log-count N TEXT";
@@ -564,7 +594,8 @@ void registerBuiltinCommands() {
             return p.fail(l, fmt::format("{} log lines contain \"{}\", expected {}", n, text, want));
         });
 
-    add("expect-time-scale",
+    add(
+        "expect-time-scale",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() != 1 || !number(l.args[0])) return "usage: expect-time-scale X";
             return std::nullopt;
@@ -587,7 +618,8 @@ void registerBuiltinCommands() {
             });
     }
 
-    add("expect-scene",
+    add(
+        "expect-scene",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() != 1 || !integer(l.args[0])) return "usage: expect-scene N";
             return std::nullopt;
@@ -598,7 +630,8 @@ void registerBuiltinCommands() {
             return p.fail(l, fmt::format("scene {} is running, expected {}", Scenes::activeIndex(), want));
         });
 
-    add("expect-key",
+    add(
+        "expect-key",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() < 2) return "usage: expect-key KEY VALUE";
             return std::nullopt;
@@ -611,16 +644,23 @@ void registerBuiltinCommands() {
                 case Store::Kind::None:
                     if (want == "none") return true;
                     return p.fail(l, key + " was never written, expected " + want);
-                case Store::Kind::Int: actual = FieldValue::num(Store::GetInt(key)); break;
-                case Store::Kind::Float: actual = FieldValue::num(Store::GetFloat(key)); break;
-                case Store::Kind::Text: actual = FieldValue::str(Store::GetString(key)); break;
+                case Store::Kind::Int:
+                    actual = FieldValue::num(Store::GetInt(key));
+                    break;
+                case Store::Kind::Float:
+                    actual = FieldValue::num(Store::GetFloat(key));
+                    break;
+                case Store::Kind::Text:
+                    actual = FieldValue::str(Store::GetString(key));
+                    break;
             }
             std::string why;
             if (ScriptPlayer::matches(actual, want, &why)) return true;
             return p.fail(l, key + " " + why);
         });
 
-    add("set-key",
+    add(
+        "set-key",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() < 3 || (l.args[1] != "int" && l.args[1] != "float" && l.args[1] != "text"))
                 return "usage: set-key KEY int|float|text VALUE";
@@ -654,7 +694,8 @@ void registerBuiltinCommands() {
         return true;
     });
 
-    add("expect-field",
+    add(
+        "expect-field",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() < 3) return "usage: expect-field SELECTOR Type.field VALUE";
             return std::nullopt;
@@ -685,7 +726,8 @@ void registerBuiltinCommands() {
         return true;
     });
 
-    add("load",
+    add(
+        "load",
         [](const ScriptLine& l) -> std::optional<std::string> {
             if (l.args.size() != 1 || !integer(l.args[0]) || *integer(l.args[0]) < 0) return "usage: load N";
             return std::nullopt;

@@ -41,7 +41,7 @@ const std::vector<ScriptCommand>& scriptCommands();
 void addScriptCommand(ScriptCommand command);
 
 class ScriptPlayer {
-public:
+  public:
     ScriptPlayer(App& app, Script script);
     // Runs the script, then frames until `limitSeconds` of real time (when >= 0) or quit.
     // Returns 0, or 1 when an expectation or a step failed.
@@ -68,7 +68,7 @@ public:
     // Where tag:TAG measures "nearest" from: the active camera, else the player.
     std::function<std::optional<platform::Vector3>()> viewpoint;
 
-private:
+  private:
     App& app_;
     Script script_;
     std::size_t logStart_ = 0;
@@ -79,7 +79,8 @@ private:
 
 // Lets a subsystem answer `print` / `expect-field` for values that are not described fields
 // (an animator's parameters, say): return nullopt for names it does not know.
-void addFieldExtension(std::function<std::optional<platform::FieldValue>(platform::Component&, const std::string&)> fn);
+void addFieldExtension(
+    std::function<std::optional<platform::FieldValue>(platform::Component&, const std::string&)> fn);
 std::optional<platform::FieldValue> fieldExtension(platform::Component& c, const std::string& name);
 
 // Splits "Type.field[3]" into its parts; false when it is not of that form.

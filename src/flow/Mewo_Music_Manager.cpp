@@ -13,9 +13,13 @@ void Mewo_Music_Manager::Awake() {
     DontDestroyOnLoad(gameObject());
 }
 
-void Mewo_Music_Manager::buttonclick() { button_->Play(); }
+void Mewo_Music_Manager::buttonclick() {
+    button_->Play();
+}
 
-void playClick() { Mewo_Music_Manager::instance->button_->Play(); }
+void playClick() {
+    Mewo_Music_Manager::instance->button_->Play();
+}
 
 MEWO_REGISTER(Mewo_Music_Manager)
 

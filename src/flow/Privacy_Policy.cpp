@@ -24,7 +24,9 @@ void Privacy_Policy::Accept() {
     Store::SetInt(keys::MenuSet, 0);
 }
 
-void Privacy_Policy::Url_Open(std::string url_call) { Device::openURL(url_call); }
+void Privacy_Policy::Url_Open(std::string url_call) {
+    Device::openURL(url_call);
+}
 
 Routine Privacy_Policy::Load_Next_Scene() {
     co_await Wait::seconds(2);

@@ -37,9 +37,13 @@ inline constexpr const char* LastClaimDate = "LastClaimDate";
 }  // namespace keys
 
 // "Cat_Unlocked_" + 12 -> "Cat_Unlocked_12": plain decimal digits, nothing in between.
-inline std::string unlockKey(const char* prefix, std::int32_t index) { return prefix + std::to_string(index); }
+inline std::string unlockKey(const char* prefix, std::int32_t index) {
+    return prefix + std::to_string(index);
+}
 // Index 0 counts as unlocked without ever being written.
-inline std::int32_t unlockDefault(std::int32_t index) { return index == 0 ? 1 : 0; }
+inline std::int32_t unlockDefault(std::int32_t index) {
+    return index == 0 ? 1 : 0;
+}
 
 namespace tags {
 inline constexpr const char* Player = "Player";

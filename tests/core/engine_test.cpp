@@ -40,7 +40,9 @@ struct Holder : Behaviour {
     Ref<GameObject> outside;
     void Update() override { trace().push_back("Holder sees " + target->name); }
     static void describe(Describe<Holder>& d) {
-        d.field("target", &Holder::target).field("tracer", &Holder::tracer).field("outside", &Holder::outside);
+        d.field("target", &Holder::target)
+            .field("tracer", &Holder::tracer)
+            .field("outside", &Holder::outside);
     }
 };
 
@@ -94,7 +96,8 @@ TEST_F(EngineTest, LifecycleOrderIncludingObjectsThatStartInactive) {
         {"id": "b", "name": "B", "active": false, "components": [{"type": "Tracer", "label": "b"}]},
         {"name": "D", "components": [{"type": "Tracer", "label": "d", "enabled": false}]}
     ]})");
-    EXPECT_EQ(trace(), (std::vector<std::string>{"Awake a", "Awake c", "Awake d", "OnEnable a", "OnEnable c"}));
+    EXPECT_EQ(trace(),
+              (std::vector<std::string>{"Awake a", "Awake c", "Awake d", "OnEnable a", "OnEnable c"}));
     trace().clear();
     frames(1);
     EXPECT_EQ(trace(), (std::vector<std::string>{"Start a", "Start c", "Update a", "Update c"}));
@@ -128,7 +131,8 @@ TEST_F(EngineTest, LifecycleOrderIncludingObjectsThatStartInactive) {
 }
 
 TEST_F(EngineTest, DisabledBehaviourStartsWhenEnabled) {
-    load(R"({"objects": [{"name": "D", "components": [{"type": "Tracer", "label": "d", "enabled": false}]}]})");
+    load(
+        R"({"objects": [{"name": "D", "components": [{"type": "Tracer", "label": "d", "enabled": false}]}]})");
     frames(2);
     EXPECT_EQ(trace(), (std::vector<std::string>{"Awake d"}));
     FindByName("D")->GetComponent<Tracer>()->setEnabled(true);
@@ -227,7 +231,7 @@ TEST_F(EngineTest, RepeatingCallKeepsItsScheduleWithoutDrift) {
     load(R"({"objects": [{"name": "T", "components": [{"type": "Timers"}]}]})");
     auto* t = FindByName("T")->GetComponent<Timers>();
     t->InvokeRepeating("Tick", 0, 0.05f);  // shorter than a frame at 1/10 s
-    frames(10, 0.1);                        // 1 s: calls at 0, 0.05, ..., 1.0
+    frames(10, 0.1);                       // 1 s: calls at 0, 0.05, ..., 1.0
     EXPECT_EQ(t->ticks, 21);
 }
 
@@ -256,7 +260,8 @@ TEST_F(EngineTest, RefReadsEmptyAfterDestroyAndDerefIsGuarded) {
     frames(1);
     EXPECT_FALSE(h->target);
     EXPECT_FALSE(h->tracer);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"Holder sees Victim", "Update after", "OnDisable v", "OnDestroy v"}));
+    EXPECT_EQ(trace(),
+              (std::vector<std::string>{"Holder sees Victim", "Update after", "OnDisable v", "OnDestroy v"}));
     trace().clear();
     frames(1);
     EXPECT_EQ(trace(), (std::vector<std::string>{"Update after"})) << "the next component still runs";
@@ -287,13 +292,15 @@ TEST_F(EngineTest, InstantiateCopiesFieldsAndRemapsInternalReferences) {
 }
 
 TEST_F(EngineTest, DestroyedObjectGetsNoFurtherCallbacks) {
-    load(R"({"objects": [{"name": "A", "components": [{"type": "Tracer", "label": "a"}, {"type": "Timers"}]}]})");
+    load(
+        R"({"objects": [{"name": "A", "components": [{"type": "Tracer", "label": "a"}, {"type": "Timers"}]}]})");
     GameObject* a = FindByName("A");
     a->GetComponent<Timers>()->Invoke("Tick", 0);
     Destroy(*a);
     trace().clear();
     frames(1);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"OnDisable a", "OnDestroy a"})) << "no Start or Update after Destroy";
+    EXPECT_EQ(trace(), (std::vector<std::string>{"OnDisable a", "OnDestroy a"}))
+        << "no Start or Update after Destroy";
 }
 
 TEST_F(EngineTest, DelayedDestroyUsesGameTime) {

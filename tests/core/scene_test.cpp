@@ -77,7 +77,8 @@ TEST_F(SceneFiles, PlainLoadSwitchesAtTheEndOfTheFrameAndBackgroundLoadAtTheEndO
     trace().clear();
     frames(1);
     EXPECT_EQ(Scenes::activeIndex(), 1);
-    EXPECT_EQ(trace(), (std::vector<std::string>{"OnDestroy zero", "Awake one"})) << "old torn down before new";
+    EXPECT_EQ(trace(), (std::vector<std::string>{"OnDestroy zero", "Awake one"}))
+        << "old torn down before new";
     frames(1);
     EXPECT_EQ(trace().back(), "Start one") << "Start on the next frame";
 
@@ -88,7 +89,8 @@ TEST_F(SceneFiles, PlainLoadSwitchesAtTheEndOfTheFrameAndBackgroundLoadAtTheEndO
     });
     frames(1);
     ASSERT_TRUE(op);
-    EXPECT_EQ(Log::lines().back().level, LogLevel::Warning) << "a second request while one is pending is ignored";
+    EXPECT_EQ(Log::lines().back().level, LogLevel::Warning)
+        << "a second request while one is pending is ignored";
     EXPECT_EQ(Scenes::activeIndex(), 1) << "not yet: the end of the next frame";
     frames(1);
     EXPECT_EQ(Scenes::activeIndex(), 0);
@@ -150,8 +152,9 @@ TEST_P(BadSceneFiles, ErrorNamesFileObjectPathAndField) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, BadSceneFiles,
     ::testing::Values(
-        BadScene{R"({"objects": [{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Nope"}]}]}]})",
-                 "/Root/Kid: components[0]: unknown component type \"Nope\""},
+        BadScene{
+            R"({"objects": [{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Nope"}]}]}]})",
+            "/Root/Kid: components[0]: unknown component type \"Nope\""},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "colour": 1}]}]})",
                  "/A: Marker.colour: unknown field"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "#ghost"}]}]})",
@@ -166,7 +169,8 @@ INSTANTIATE_TEST_SUITE_P(
                  "/A: Marker.onClick: Marker.Hello takes string as its argument"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "list": [1, 2, "x"]}]}]})",
                  "/A: Marker.list: expected a number"},
-        BadScene{R"({"objects": [{"name": "A", "layer": "NoSuchLayer"}]})", "/A: layer: unknown layer \"NoSuchLayer\""},
+        BadScene{R"({"objects": [{"name": "A", "layer": "NoSuchLayer"}]})",
+                 "/A: layer: unknown layer \"NoSuchLayer\""},
         BadScene{R"({"objects": [{"name": "A", "colour": 1}]})", "/A: colour: unknown object field"},
         BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "@asset"}]}]})",
                  "/A: Marker.other: expected a reference \"#id\" or \"$template\", got \"@asset\""}));

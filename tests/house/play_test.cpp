@@ -4,8 +4,6 @@
 // stored looks are worn, a key counts, quests pay, the wheel pays what its pointer reads, and the
 // starving cat is fed. Every described reference of every component is set, a key presses one
 // button at a time, and no scene of the start-up path writes a warning or an error.
-#include "support/scratch.h"
-
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -38,6 +36,7 @@
 #include "quests/Mewo_questmanager.h"
 #include "rewards/pointer.h"
 #include "rewards/spinwheel.h"
+#include "support/scratch.h"
 
 namespace mewo::testing {
 namespace {

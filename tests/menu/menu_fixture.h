@@ -31,7 +31,6 @@ using namespace mewo::platform;
 namespace fs = std::filesystem;
 
 struct MenuTest : ::testing::Test, Scratch {
-
     void SetUp() override {
         openScratch("menu", "data");
         ASSERT_FALSE(HasFatalFailure());

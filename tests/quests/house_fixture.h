@@ -39,7 +39,6 @@ inline Json readFixture(const std::string& relative) {
 }
 
 struct HouseTest : ::testing::Test, Scratch {
-
     void SetUp() override {
         openScratch("house", "data");
         ASSERT_FALSE(HasFatalFailure());
@@ -114,7 +113,6 @@ struct HouseTest : ::testing::Test, Scratch {
             if (l.level == LogLevel::Info && l.text == text) ++n;
         return n;
     }
-
 };
 
 }  // namespace mewo::testing

@@ -2,11 +2,10 @@
 // A fresh game for one test: the engine, store, device, layers and log reset, a scratch folder
 // (scenes written into its assets, the store in it) that goes with the test, and looks at the log
 // and at what the store has flushed to its file. Link SQLite::SQLite3 to use flushed().
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
-
-#include <fmt/format.h>
 
 #include <filesystem>
 #include <fstream>
@@ -45,7 +44,8 @@ struct Scratch : Play {
         Engine::reset();
         Device::reset();
         Device::setRealtimeSource([] { return Time::realtime(); });
-        std::string pattern = (std::filesystem::temp_directory_path() / ("mewo-" + name + "-XXXXXX")).string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / ("mewo-" + name + "-XXXXXX")).string();
         ASSERT_NE(mkdtemp(pattern.data()), nullptr);
         dir = pattern;
         std::filesystem::create_directories(dir / "assets" / "scenes");

@@ -25,8 +25,10 @@ float AudioClip::sample(double t) const {
             // Deterministic hash noise, fading out over the clip.
             auto n = static_cast<std::uint32_t>(t * 44100.0);
             n = (n << 13) ^ n;
-            const double v = 1.0 - ((n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7fffffffu) / 1073741824.0;
-            return static_cast<float>(v * std::max(0.0, 1.0 - t / std::max(1e-3, static_cast<double>(seconds))));
+            const double v =
+                1.0 - ((n * (n * n * 15731u + 789221u) + 1376312589u) & 0x7fffffffu) / 1073741824.0;
+            return static_cast<float>(v *
+                                      std::max(0.0, 1.0 - t / std::max(1e-3, static_cast<double>(seconds))));
         }
         case Kind::Tune: {
             double start = 0;
@@ -36,7 +38,8 @@ float AudioClip::sample(double t) const {
                     const double local = t - start;
                     const double env = std::min(1.0, std::min(local, note.seconds - local) / 0.02);
                     // A soft square-ish voice: fundamental plus a third harmonic.
-                    const double w = std::sin(kTau * note.frequency * local) + 0.3 * std::sin(3 * kTau * note.frequency * local);
+                    const double w = std::sin(kTau * note.frequency * local) +
+                                     0.3 * std::sin(3 * kTau * note.frequency * local);
                     return static_cast<float>(w * 0.75 * std::max(0.0, env));
                 }
                 start += note.seconds;
@@ -82,7 +85,9 @@ void loadSounds(const std::filesystem::path& file) {
     }
 }
 
-void AudioSource::setVolume(float v) { volume_ = std::clamp(v, 0.0f, 1.0f); }
+void AudioSource::setVolume(float v) {
+    volume_ = std::clamp(v, 0.0f, 1.0f);
+}
 
 void AudioSource::Play() {
     if (!clip) {
@@ -99,7 +104,9 @@ void AudioSource::Stop() {
     position_ = 0;
 }
 
-void AudioSource::Awake() { setVolume(volume_); }
+void AudioSource::Awake() {
+    setVolume(volume_);
+}
 
 void AudioSource::OnEnable() {
     Engine::get().service<Mixer>().add(*this);
@@ -177,7 +184,8 @@ void Mixer::mix(float* out, int frames, int rate) {
 
 namespace {
 const bool soundsLoader = [] {
-    Assets::registerLoader("sounds", [](const std::filesystem::path& dir) { loadSounds(dir / "sounds.json"); });
+    Assets::registerLoader("sounds",
+                           [](const std::filesystem::path& dir) { loadSounds(dir / "sounds.json"); });
     return true;
 }();
 }  // namespace

@@ -19,8 +19,8 @@ struct AudioClip {
     };
     std::string name;
     Kind kind = Kind::Tone;
-    float frequency = 440;   // tone
-    float seconds = 0.1f;    // tone and noise
+    float frequency = 440;  // tone
+    float seconds = 0.1f;   // tone and noise
     float gain = 0.5f;
     std::vector<Note> notes;  // tune
     // Length of one pass in seconds.
@@ -33,7 +33,7 @@ struct AudioClip {
 void loadSounds(const std::filesystem::path& file);
 
 class AudioSource : public Behaviour {
-public:
+  public:
     Asset<AudioClip> clip;
     bool loop = false;
     bool playOnAwake = false;
@@ -53,7 +53,7 @@ public:
     void OnDisable() override;
     static void describe(Describe<AudioSource>& d);
 
-private:
+  private:
     friend class Mixer;
     float volume_ = 1;
     bool playing_ = false;
@@ -63,7 +63,7 @@ private:
 
 // Advances every playing source on real time and mixes them for an audio device.
 class Mixer : public Service {
-public:
+  public:
     void add(AudioSource& s);
     void remove(AudioSource& s);
     void frameEnd(double unscaledDt) override;
@@ -72,7 +72,7 @@ public:
     void mix(float* out, int frames, int rate);
     float masterVolume = 1;
 
-private:
+  private:
     struct Voice {
         const AudioClip* clip;
         std::shared_ptr<const AudioClip> keep;

@@ -91,7 +91,8 @@ void Engine::frame(std::int64_t unscaledDeltaUs) {
     ++frameCount_;
     unscaledDeltaUs_ = unscaledDeltaUs;
     realUs_ += unscaledDeltaUs;
-    const double scaled = static_cast<double>(unscaledDeltaUs) * static_cast<double>(timeScale_) + scaleCarry_;
+    const double scaled =
+        static_cast<double>(unscaledDeltaUs) * static_cast<double>(timeScale_) + scaleCarry_;
     scaledDeltaUs_ = static_cast<std::int64_t>(std::floor(scaled + 1e-9));
     scaleCarry_ = scaled - static_cast<double>(scaledDeltaUs_);
     gameUs_ += scaledDeltaUs_;
@@ -207,7 +208,8 @@ void Engine::invoke(Component& c, const std::string& method, double delay, doubl
         return;
     }
     if (rate >= 0 && rate < 1e-5) {
-        reportError(c.typeName(), "InvokeRepeating", fmt::format("the repeat rate of \"{}\" must be above 0", method));
+        reportError(c.typeName(), "InvokeRepeating",
+                    fmt::format("the repeat rate of \"{}\" must be above 0", method));
         return;
     }
     std::size_t slot;
@@ -289,7 +291,9 @@ void Engine::runInvokes() {
 
 // ---- routines ---------------------------------------------------------------------------------
 namespace detail {
-RoutineState* currentRoutine() { return Engine::get().runningRoutine(); }
+RoutineState* currentRoutine() {
+    return Engine::get().runningRoutine();
+}
 
 void recordWait(std::coroutine_handle<> h, int kind, double seconds) {
     RoutineState* r = currentRoutine();
@@ -391,7 +395,8 @@ void Engine::runRoutines() {
             continue;
         }
         if (r.waitFrame >= frameCount_) continue;
-        const bool ready = r.waitKind == Wait::Frame || (r.waitKind == Wait::GameSeconds && gameUs_ >= r.dueUs) ||
+        const bool ready = r.waitKind == Wait::Frame ||
+                           (r.waitKind == Wait::GameSeconds && gameUs_ >= r.dueUs) ||
                            (r.waitKind == Wait::RealSeconds && realUs_ >= r.dueUs);
         if (ready) resumeRoutine(r);
     }
@@ -401,9 +406,12 @@ void Engine::runRoutines() {
 // ---- objects and lifecycle --------------------------------------------------------------------
 std::vector<GameObject*>& Engine::rootsOf(Owner o) {
     switch (o) {
-        case Owner::Scene: return sceneRoots_;
-        case Owner::Persistent: return persistentRoots_;
-        case Owner::Template: return templateRoots_;
+        case Owner::Scene:
+            return sceneRoots_;
+        case Owner::Persistent:
+            return persistentRoots_;
+        case Owner::Template:
+            return templateRoots_;
     }
     return sceneRoots_;
 }
@@ -515,7 +523,8 @@ void Engine::activatePasses(const std::vector<GameObject*>& objs) {
 
 void Engine::refreshActive(GameObject& obj) {
     if (obj.owner_ == Owner::Template) return;
-    const bool parentActive = !obj.transform_->parent_ || obj.transform_->parent_->gameObject().activeInHierarchy_;
+    const bool parentActive =
+        !obj.transform_->parent_ || obj.transform_->parent_->gameObject().activeInHierarchy_;
     const bool want = obj.activeSelf_ && parentActive && !obj.destroyPending_;
     if (want == obj.activeInHierarchy_) return;
     if (want) {
@@ -590,7 +599,8 @@ void Engine::setParent(GameObject& child, Transform* parent, bool keepWorld) {
         t.setPosition(wp);
         t.setRotation(wr);
         const Vector3 ps = parent ? parent->lossyScale() : Vector3(1);
-        t.setLocalScale(Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0));
+        t.setLocalScale(
+            Vector3(ps.x != 0 ? ws.x / ps.x : 0, ps.y != 0 ? ws.y / ps.y : 0, ps.z != 0 ? ws.z / ps.z : 0));
     } else {
         t.touch();
     }
@@ -703,7 +713,8 @@ void Engine::teardown(std::vector<GameObject*> roots) {
     for (GameObject* o : all)
         for (std::size_t i = 0; i < o->components_.size(); ++i) {
             Component& c = *o->components_[i];
-            if (c.awoken_ && (c.type().hooks & HookOnDestroy)) guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
+            if (c.awoken_ && (c.type().hooks & HookOnDestroy))
+                guarded(c, "OnDestroy", [&] { c.OnDestroy(); });
         }
     for (GameObject* o : all) {
         o->releaseRefs();
@@ -747,7 +758,8 @@ GameObject& Engine::cloneTree(const GameObject& src, Remap& remap,
         const Component& sc = *src.components_[i];
         if (sc.destroyPending_) continue;
         Component* cc = copy.AddComponentByType(sc.type());
-        if (auto* sb = dynamic_cast<const Behaviour*>(&sc)) static_cast<Behaviour*>(cc)->enabled_ = sb->enabled_;
+        if (auto* sb = dynamic_cast<const Behaviour*>(&sc))
+            static_cast<Behaviour*>(cc)->enabled_ = sb->enabled_;
         remap.map[&sc] = cc;
         pairs.emplace_back(&sc, cc);
     }
@@ -826,7 +838,8 @@ std::filesystem::path Engine::scenePath(int buildIndex) const {
 
 void Engine::loadScene(int buildIndex) {
     if (pendingScene_ >= 0) {
-        Log::warning(fmt::format("scene load of {} ignored: a load of scene {} is pending", buildIndex, pendingScene_));
+        Log::warning(fmt::format("scene load of {} ignored: a load of scene {} is pending", buildIndex,
+                                 pendingScene_));
         return;
     }
     pendingScene_ = buildIndex;
@@ -836,7 +849,8 @@ void Engine::loadScene(int buildIndex) {
 
 std::shared_ptr<AsyncOperation> Engine::loadSceneAsync(int buildIndex) {
     if (pendingScene_ >= 0) {
-        Log::warning(fmt::format("scene load of {} ignored: a load of scene {} is pending", buildIndex, pendingScene_));
+        Log::warning(fmt::format("scene load of {} ignored: a load of scene {} is pending", buildIndex,
+                                 pendingScene_));
         auto op = std::make_shared<AsyncOperation>();
         op->buildIndex = buildIndex;
         return op;

@@ -39,22 +39,22 @@ struct RoutineState {
 // A platform module that takes part in the frame (physics, navigation, animation, particles, audio,
 // the ad network...). Services live as long as the engine and are called in creation order.
 class Service {
-public:
+  public:
     virtual ~Service() = default;
-    virtual void platformEvents() {}            // frame step 1
-    virtual void fixedStep(double /*dt*/) {}    // step 3, after FixedUpdate
-    virtual void navigationStep(double /*dt*/) {}  // step 7
-    virtual void animationStep(double /*dt*/) {}   // step 8
-    virtual void particleStep(double /*dt*/) {}    // step 9
+    virtual void platformEvents() {}                 // frame step 1
+    virtual void fixedStep(double /*dt*/) {}         // step 3, after FixedUpdate
+    virtual void navigationStep(double /*dt*/) {}    // step 7
+    virtual void animationStep(double /*dt*/) {}     // step 8
+    virtual void particleStep(double /*dt*/) {}      // step 9
     virtual void frameEnd(double /*unscaledDt*/) {}  // after the scene switch
-    virtual void sceneSwitched() {}             // after a new scene was built
-    virtual void idle() {}                      // real time passed with no frame (app in background)
+    virtual void sceneSwitched() {}                  // after a new scene was built
+    virtual void idle() {}                           // real time passed with no frame (app in background)
 };
 
 // The app's place on the device: in front, or sent to the background by full-screen content or
 // the user. While in the background no frames run; real time goes on.
 class AppLifecycle : public Service {
-public:
+  public:
     bool inBackground() const { return background_; }
     // Takes effect when the current frame ends (or at once between frames): OnApplicationPause(true).
     void sendToBackground();
@@ -62,7 +62,7 @@ public:
     void bringToForeground();
     void frameEnd(double) override;
 
-private:
+  private:
     bool background_ = false;
     bool pendingBackground_ = false;
 };
@@ -74,12 +74,12 @@ struct AsyncOperation {
 };
 
 class SceneLoadError : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Engine {
-public:
+  public:
     static Engine& get();
     // Tears everything down and starts a fresh engine (tests; the app does it once).
     static void reset();
@@ -198,7 +198,7 @@ public:
     bool inFixedStep() const { return inFixedStep_; }
     detail::RoutineState* runningRoutine() const { return runningRoutine_; }
 
-private:
+  private:
     friend class SceneBuilder;
     struct Entry {
         Component* c;
@@ -246,7 +246,8 @@ private:
     void addRoot(GameObject& obj, std::size_t index = SIZE_MAX);
     std::vector<GameObject*>& rootsOf(Owner o);
     void setOwner(GameObject& obj, Owner o);
-    GameObject& cloneTree(const GameObject& src, Remap& remap, std::vector<std::pair<const Component*, Component*>>& pairs);
+    GameObject& cloneTree(const GameObject& src, Remap& remap,
+                          std::vector<std::pair<const Component*, Component*>>& pairs);
     // A copy of `source` with its fields remapped, placed under `parent` (or as a root), not yet alive.
     GameObject& copyUnder(const GameObject& source, Transform* parent);
     void compactLists();
@@ -314,12 +315,18 @@ struct Time {
 
 struct Scenes {
     static void Load(int buildIndex) { Engine::get().loadScene(buildIndex); }
-    static std::shared_ptr<AsyncOperation> LoadAsync(int buildIndex) { return Engine::get().loadSceneAsync(buildIndex); }
+    static std::shared_ptr<AsyncOperation> LoadAsync(int buildIndex) {
+        return Engine::get().loadSceneAsync(buildIndex);
+    }
     static int activeIndex() { return Engine::get().activeSceneIndex(); }
 };
 
-inline void Destroy(GameObject& obj, double delay = 0) { Engine::get().destroy(obj, delay); }
-inline void Destroy(Component& c) { Engine::get().destroy(c); }
+inline void Destroy(GameObject& obj, double delay = 0) {
+    Engine::get().destroy(obj, delay);
+}
+inline void Destroy(Component& c) {
+    Engine::get().destroy(c);
+}
 inline GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr) {
     return Engine::get().instantiate(source, parent);
 }
@@ -327,8 +334,12 @@ inline GameObject& Instantiate(const GameObject& source, const Vector3& position
                                Transform* parent = nullptr) {
     return Engine::get().instantiate(source, position, rotation, parent);
 }
-inline void DontDestroyOnLoad(GameObject& obj) { Engine::get().dontDestroyOnLoad(obj); }
-inline GameObject& CreateGameObject(const std::string& name) { return Engine::get().createObject(name); }
+inline void DontDestroyOnLoad(GameObject& obj) {
+    Engine::get().dontDestroyOnLoad(obj);
+}
+inline GameObject& CreateGameObject(const std::string& name) {
+    return Engine::get().createObject(name);
+}
 
 GameObject* FindWithTag(const std::string& tag);
 GameObject* FindByName(const std::string& name);

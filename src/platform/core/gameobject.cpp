@@ -10,24 +10,47 @@ namespace mewo::platform {
 // ---- Component / Behaviour -------------------------------------------------------------------
 Component::~Component() = default;
 
-Transform& Component::transform() const { return gameObject_->transform(); }
-const std::string& Component::typeName() const { return type_->name; }
-bool Component::isActiveAndEnabled() const {
-    return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy() && !destroyPending_ && enabledSelf();
+Transform& Component::transform() const {
+    return gameObject_->transform();
 }
-bool Component::pendingDestroy() const { return destroyPending_ || gameObject_->pendingDestroy(); }
+const std::string& Component::typeName() const {
+    return type_->name;
+}
+bool Component::isActiveAndEnabled() const {
+    return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy() && !destroyPending_ &&
+           enabledSelf();
+}
+bool Component::pendingDestroy() const {
+    return destroyPending_ || gameObject_->pendingDestroy();
+}
 
-void Behaviour::setEnabled(bool on) { Engine::get().setBehaviourEnabled(*this, on); }
-RoutineHandle Behaviour::StartRoutine(Routine routine) { return Engine::get().startRoutine(*this, std::move(routine)); }
-void Behaviour::StopRoutine(RoutineHandle handle) { Engine::get().stopRoutine(handle); }
-void Behaviour::StopAllRoutines() { Engine::get().stopRoutines(*this); }
-void Behaviour::Invoke(const std::string& method, float delay) { Engine::get().invoke(*this, method, delay, -1); }
+void Behaviour::setEnabled(bool on) {
+    Engine::get().setBehaviourEnabled(*this, on);
+}
+RoutineHandle Behaviour::StartRoutine(Routine routine) {
+    return Engine::get().startRoutine(*this, std::move(routine));
+}
+void Behaviour::StopRoutine(RoutineHandle handle) {
+    Engine::get().stopRoutine(handle);
+}
+void Behaviour::StopAllRoutines() {
+    Engine::get().stopRoutines(*this);
+}
+void Behaviour::Invoke(const std::string& method, float delay) {
+    Engine::get().invoke(*this, method, delay, -1);
+}
 void Behaviour::InvokeRepeating(const std::string& method, float delay, float rate) {
     Engine::get().invoke(*this, method, delay, rate);
 }
-void Behaviour::CancelInvoke(const std::string& method) { Engine::get().cancelInvoke(*this, &method); }
-void Behaviour::CancelInvoke() { Engine::get().cancelInvoke(*this, nullptr); }
-bool Behaviour::IsInvoking(const std::string& method) const { return Engine::get().isInvoking(*this, method); }
+void Behaviour::CancelInvoke(const std::string& method) {
+    Engine::get().cancelInvoke(*this, &method);
+}
+void Behaviour::CancelInvoke() {
+    Engine::get().cancelInvoke(*this, nullptr);
+}
+bool Behaviour::IsInvoking(const std::string& method) const {
+    return Engine::get().isInvoking(*this, method);
+}
 
 // ---- Transform -------------------------------------------------------------------------------
 Transform* Transform::Find(const std::string& childName) const {
@@ -79,8 +102,12 @@ glm::mat4 Transform::localToWorldMatrix() const {
 Vector3 Transform::position() const {
     return parent_ ? Vector3(parent_->localToWorldMatrix() * glm::vec4(localPosition_, 1)) : localPosition_;
 }
-Quaternion Transform::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
-Vector3 Transform::lossyScale() const { return parent_ ? parent_->lossyScale() * localScale_ : localScale_; }
+Quaternion Transform::rotation() const {
+    return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
+Vector3 Transform::lossyScale() const {
+    return parent_ ? parent_->lossyScale() * localScale_ : localScale_;
+}
 
 void Transform::setPosition(const Vector3& p) {
     setLocalPosition(parent_ ? Vector3(glm::inverse(parent_->localToWorldMatrix()) * glm::vec4(p, 1)) : p);
@@ -93,9 +120,15 @@ void Transform::SetPositionAndRotation(const Vector3& p, const Quaternion& q) {
     setRotation(q);
 }
 
-Vector3 Transform::forward() const { return rotation() * Vector3(0, 0, 1); }
-Vector3 Transform::up() const { return rotation() * Vector3(0, 1, 0); }
-Vector3 Transform::right() const { return rotation() * Vector3(1, 0, 0); }
+Vector3 Transform::forward() const {
+    return rotation() * Vector3(0, 0, 1);
+}
+Vector3 Transform::up() const {
+    return rotation() * Vector3(0, 1, 0);
+}
+Vector3 Transform::right() const {
+    return rotation() * Vector3(1, 0, 0);
+}
 
 void Transform::Rotate(const Vector3& e, Space space) {
     if (space == Space::Self)
@@ -108,7 +141,9 @@ void Transform::Translate(const Vector3& d, Space space) {
     setPosition(position() + (space == Space::Self ? rotation() * d : d));
 }
 
-void Transform::LookAt(const Vector3& p, const Vector3& up) { setRotation(lookRotation(p - position(), up)); }
+void Transform::LookAt(const Vector3& p, const Vector3& up) {
+    setRotation(lookRotation(p - position(), up));
+}
 
 Vector3 Transform::TransformPoint(const Vector3& local) const {
     return Vector3(localToWorldMatrix() * glm::vec4(local, 1));

@@ -26,7 +26,7 @@ enum class Space { Self, World };
 enum class Owner : std::uint8_t { Scene, Persistent, Template };
 
 class Component : public Object {
-public:
+  public:
     ~Component() override;
 
     GameObject& gameObject() const { return *gameObject_; }
@@ -56,7 +56,7 @@ public:
     virtual void OnParticleCollision(GameObject&) {}
     virtual void OnApplicationPause(bool) {}
 
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class SceneBuilder;
@@ -72,7 +72,7 @@ private:
 using RoutineHandle = std::uint64_t;
 
 class Behaviour : public Component {
-public:
+  public:
     bool enabled() const { return enabled_; }
     void setEnabled(bool on);
     bool enabledSelf() const override { return enabled_; }
@@ -89,13 +89,13 @@ public:
     void CancelInvoke();
     bool IsInvoking(const std::string& method) const;
 
-private:
+  private:
     friend class Engine;
     bool enabled_ = true;
 };
 
 class Transform : public Component {
-public:
+  public:
     Transform* parent() const { return parent_; }
     const std::vector<Transform*>& children() const { return children_; }
     int childCount() const { return static_cast<int>(children_.size()); }
@@ -140,8 +140,7 @@ public:
     // teleports.
     std::uint64_t version() const { return version_; }
 
-
-private:
+  private:
     friend class GameObject;
     friend class Engine;
     friend class SceneBuilder;
@@ -155,7 +154,7 @@ private:
 };
 
 class GameObject : public Object {
-public:
+  public:
     explicit GameObject(std::string name = "GameObject");
     ~GameObject() override;
 
@@ -192,7 +191,7 @@ public:
     // "/Root/Child/Name"
     std::string path() const;
 
-private:
+  private:
     friend class Engine;
     friend class SceneBuilder;
     friend class Transform;

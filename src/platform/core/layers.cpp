@@ -2,9 +2,8 @@
 
 #include <array>
 #include <fstream>
-#include <stdexcept>
-
 #include <nlohmann/json.hpp>
+#include <stdexcept>
 
 #include "log.h"
 
@@ -43,7 +42,8 @@ void Layers::load(const std::filesystem::path& file) {
     } catch (const std::exception& e) {
         throw std::runtime_error(file.string() + ": not valid JSON: " + e.what());
     }
-    if (!j.is_object()) throw std::runtime_error(file.string() + ": expected an object of \"index\": \"name\"");
+    if (!j.is_object())
+        throw std::runtime_error(file.string() + ": expected an object of \"index\": \"name\"");
     reset();
     for (auto& [k, v] : j.items()) {
         int index = -1;

@@ -23,8 +23,12 @@ void Log::write(LogLevel level, std::string_view text) {
     }
 }
 
-const std::vector<LogLine>& Log::lines() { return store(); }
-void Log::clear() { store().clear(); }
+const std::vector<LogLine>& Log::lines() {
+    return store();
+}
+void Log::clear() {
+    store().clear();
+}
 void Log::setEcho(bool on) {
     echo() = on;
     if (on) std::fflush(stdout);
@@ -32,13 +36,18 @@ void Log::setEcho(bool on) {
 
 std::string_view Log::levelName(LogLevel level) {
     switch (level) {
-        case LogLevel::Info: return "info";
-        case LogLevel::Warning: return "warning";
-        case LogLevel::Error: return "error";
+        case LogLevel::Info:
+            return "info";
+        case LogLevel::Warning:
+            return "warning";
+        case LogLevel::Error:
+            return "error";
     }
     return "info";
 }
 
-std::string Log::format(const LogLine& line) { return fmt::format("[{}] {}", levelName(line.level), line.text); }
+std::string Log::format(const LogLine& line) {
+    return fmt::format("[{}] {}", levelName(line.level), line.text);
+}
 
 }  // namespace mewo::platform

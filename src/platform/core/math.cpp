@@ -50,6 +50,8 @@ Quaternion lookRotation(const Vector3& forward, const Vector3& up) {
     return glm::normalize(glm::quat_cast(m));
 }
 
-float distance(const Vector3& a, const Vector3& b) { return glm::length(a - b); }
+float distance(const Vector3& a, const Vector3& b) {
+    return glm::length(a - b);
+}
 
 }  // namespace mewo::platform

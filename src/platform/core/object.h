@@ -20,12 +20,12 @@ std::string typeNameOf(const std::type_info& t);
 }  // namespace detail
 
 class MissingReference : public std::runtime_error {
-public:
+  public:
     using std::runtime_error::runtime_error;
 };
 
 class Object {
-public:
+  public:
     Object() : anchor_(std::make_shared<detail::Anchor>()) {}
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -35,7 +35,7 @@ public:
     // Called at teardown: every Ref reads empty from here on.
     void releaseRefs() { anchor_->alive = false; }
 
-private:
+  private:
     std::shared_ptr<detail::Anchor> anchor_;
 };
 
@@ -45,7 +45,7 @@ std::string refTypeName();
 
 template <class T>
 class Ref {
-public:
+  public:
     Ref() = default;
     Ref(std::nullptr_t) {}
     Ref(T* target) { reset(target); }
@@ -82,7 +82,7 @@ public:
     void setFieldName(const char* field) { field_ = field; }
     const char* fieldName() const { return field_; }
 
-private:
+  private:
     template <class U>
     friend class Ref;
 

@@ -72,33 +72,44 @@ const MethodInfo* TypeInfo::findMethod(std::string_view n) const {
 
 std::string_view argKindName(ArgKind k) {
     switch (k) {
-        case ArgKind::None: return "none";
-        case ArgKind::Bool: return "bool";
-        case ArgKind::Int: return "int";
-        case ArgKind::Float: return "float";
-        case ArgKind::String: return "string";
-        case ArgKind::Object: return "object";
+        case ArgKind::None:
+            return "none";
+        case ArgKind::Bool:
+            return "bool";
+        case ArgKind::Int:
+            return "int";
+        case ArgKind::Float:
+            return "float";
+        case ArgKind::String:
+            return "string";
+        case ArgKind::Object:
+            return "object";
     }
     return "none";
 }
 
 std::string FieldValue::toString() const {
     switch (kind) {
-        case Kind::Number: return fmt::format("{}", static_cast<float>(number));
-        case Kind::Bool: return boolean ? "true" : "false";
-        case Kind::Text: return "\"" + text + "\"";
+        case Kind::Number:
+            return fmt::format("{}", static_cast<float>(number));
+        case Kind::Bool:
+            return boolean ? "true" : "false";
+        case Kind::Text:
+            return "\"" + text + "\"";
         case Kind::Vector: {
             std::string s = "(";
             for (int i = 0; i < dims; ++i) s += fmt::format("{}{}", i ? " " : "", vec[i]);
             return s + ")";
         }
-        case Kind::Reference: return boolean ? "set" : "empty";
+        case Kind::Reference:
+            return boolean ? "set" : "empty";
         case Kind::List: {
             std::string s = "[";
             for (std::size_t i = 0; i < items.size(); ++i) s += (i ? ", " : "") + items[i].toString();
             return s + "]";
         }
-        case Kind::Other: return "?";
+        case Kind::Other:
+            return "?";
     }
     return "?";
 }
@@ -122,7 +133,8 @@ void invokeBindings(const Bindings& bindings) {
 void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
     if (!j.is_object()) ctx.fail("expected a binding {target, component, method, arg}");
     for (auto& [k, v] : j.items())
-        if (k != "target" && k != "component" && k != "method" && k != "arg") ctx.fail("unknown binding field \"" + k + "\"");
+        if (k != "target" && k != "component" && k != "method" && k != "arg")
+            ctx.fail("unknown binding field \"" + k + "\"");
     if (!j.contains("target") || !j["target"].is_string()) ctx.fail("binding without a \"target\"");
     if (!j.contains("component") || !j["component"].is_string()) ctx.fail("binding without a \"component\"");
     if (!j.contains("method") || !j["method"].is_string()) ctx.fail("binding without a \"method\"");
@@ -132,7 +144,8 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
     const MethodInfo* m = t->findMethod(methodName);
     if (!m) ctx.fail(fmt::format("{} has no method \"{}\"", typeName, methodName));
     Component* c = ctx.component(
-        j["target"].get<std::string>() + "/" + typeName, [t](const Component& x) { return t->isInstance(x); }, typeName);
+        j["target"].get<std::string>() + "/" + typeName, [t](const Component& x) { return t->isInstance(x); },
+        typeName);
     b.target.reset(c);
     b.method = m;
     const bool has = j.contains("arg");
@@ -169,7 +182,8 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
 }
 
 FieldValue Codec<Binding>::value(const Binding& b) {
-    return FieldValue::str(b.method ? (b.target ? b.target->typeName() + "." : std::string()) + b.method->name : "");
+    return FieldValue::str(b.method ? (b.target ? b.target->typeName() + "." : std::string()) + b.method->name
+                                    : "");
 }
 
 void Assets::registerLoader(const std::string& name, std::function<void(const std::filesystem::path&)> load) {
@@ -186,7 +200,9 @@ void Assets::loadAll(const std::filesystem::path& assetsDir) {
     for (auto& [n, fn] : loaders().list) fn(assetsDir);
 }
 
-const std::filesystem::path& Assets::directory() { return loaders().dir; }
+const std::filesystem::path& Assets::directory() {
+    return loaders().dir;
+}
 
 // The transform is part of every object; registered under its plain name.
 MEWO_REGISTER(Transform)

@@ -2,11 +2,11 @@
 // The registry of component types: names, described fields (scene data, copies, scripts) and
 // registered methods (scheduled calls, UI bindings, animation events).
 #include <fmt/format.h>
-#include <nlohmann/json.hpp>
 
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
@@ -67,7 +67,7 @@ struct FieldValue {
 
 // Where a scene file's references are looked up while it loads.
 class LoadContext {
-public:
+  public:
     virtual ~LoadContext() = default;
     // "#id" (an object of this file) or "$name" (a template).
     virtual GameObject* object(const std::string& ref) = 0;
@@ -158,7 +158,7 @@ struct Asset {
 };
 
 class Assets {
-public:
+  public:
     template <class T>
     static void add(const std::string& name, std::shared_ptr<const T> asset) {
         library<T>()[name] = std::move(asset);
@@ -177,12 +177,13 @@ public:
         return out;
     }
     // A module that owns an asset kind registers how to read it from the assets folder.
-    static void registerLoader(const std::string& name, std::function<void(const std::filesystem::path&)> load);
+    static void registerLoader(const std::string& name,
+                               std::function<void(const std::filesystem::path&)> load);
     // Runs every registered loader (throws std::runtime_error with the file and reason on a bad file).
     static void loadAll(const std::filesystem::path& assetsDir);
     static const std::filesystem::path& directory();
 
-private:
+  private:
     template <class T>
     static std::unordered_map<std::string, std::shared_ptr<const T>>& library() {
         static std::unordered_map<std::string, std::shared_ptr<const T>> lib;
@@ -199,7 +200,8 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     static void load(const Json& j, T& v, LoadContext& ctx) {
         if (!j.is_number()) ctx.fail("expected a number");
         if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer() && j.get<double>() != static_cast<double>(static_cast<long long>(j.get<double>())))
+            if (!j.is_number_integer() &&
+                j.get<double>() != static_cast<double>(static_cast<long long>(j.get<double>())))
                 ctx.fail("expected a whole number");
         }
         v = j.get<T>();
@@ -232,7 +234,8 @@ template <int N>
 struct VecCodec {
     template <class V>
     static void load(const Json& j, V& v, LoadContext& ctx) {
-        if (!j.is_array() || j.size() != static_cast<std::size_t>(N)) ctx.fail(fmt::format("expected {} numbers", N));
+        if (!j.is_array() || j.size() != static_cast<std::size_t>(N))
+            ctx.fail(fmt::format("expected {} numbers", N));
         for (int i = 0; i < N; ++i) {
             if (!j[static_cast<std::size_t>(i)].is_number()) ctx.fail(fmt::format("expected {} numbers", N));
             v[i] = j[static_cast<std::size_t>(i)].template get<float>();
@@ -282,7 +285,8 @@ struct Codec<Ref<T>> {
             r.reset(&ctx.object(s)->transform());
         } else {
             Component* c = ctx.component(
-                s, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; }, refTypeName<T>());
+                s, [](const Component& x) { return dynamic_cast<const T*>(&x) != nullptr; },
+                refTypeName<T>());
             r.reset(dynamic_cast<T*>(c));
         }
     }
@@ -297,7 +301,8 @@ struct Codec<Asset<T>> {
             a = {};
             return;
         }
-        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0) ctx.fail("expected an asset \"@name\"");
+        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0)
+            ctx.fail("expected an asset \"@name\"");
         const std::string name = j.get<std::string>().substr(1);
         a = Assets::find<T>(name);
         if (!a) ctx.fail("unknown asset @" + name);
@@ -372,7 +377,7 @@ struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
 
 // ---- registry -------------------------------------------------------------------------------
 class Registry {
-public:
+  public:
     template <class T>
     static const TypeInfo& get();
     template <class T>
@@ -380,7 +385,7 @@ public:
     static const TypeInfo* find(std::string_view name);
     static std::vector<const TypeInfo*> all();
 
-private:
+  private:
     template <class T>
     static const TypeInfo*& slot() {
         static const TypeInfo* info = nullptr;
@@ -391,7 +396,7 @@ private:
 
 template <class T>
 class Describe {
-public:
+  public:
     explicit Describe(TypeInfo& info) : info_(info) {}
 
     template <class B, class F>
@@ -431,11 +436,13 @@ public:
     }
     template <class B>
     Describe& method(const char* name, void (B::*fn)(bool)) {
-        return add(name, ArgKind::Bool, [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<bool>(a)); });
+        return add(name, ArgKind::Bool,
+                   [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<bool>(a)); });
     }
     template <class B>
     Describe& method(const char* name, void (B::*fn)(int)) {
-        return add(name, ArgKind::Int, [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<int>(a)); });
+        return add(name, ArgKind::Int,
+                   [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<int>(a)); });
     }
     template <class B>
     Describe& method(const char* name, void (B::*fn)(float)) {
@@ -454,16 +461,18 @@ public:
     }
     template <class B>
     Describe& method(const char* name, void (B::*fn)(Ref<GameObject>)) {
-        return add(name, ArgKind::Object,
-                   [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(std::get<Ref<GameObject>>(a)); });
+        return add(name, ArgKind::Object, [fn](Component& c, const Arg& a) {
+            (static_cast<T&>(c).*fn)(std::get<Ref<GameObject>>(a));
+        });
     }
     template <class B>
     Describe& method(const char* name, void (B::*fn)(GameObject&)) {
-        return add(name, ArgKind::Object,
-                   [fn](Component& c, const Arg& a) { (static_cast<T&>(c).*fn)(*std::get<Ref<GameObject>>(a)); });
+        return add(name, ArgKind::Object, [fn](Component& c, const Arg& a) {
+            (static_cast<T&>(c).*fn)(*std::get<Ref<GameObject>>(a));
+        });
     }
 
-private:
+  private:
     Describe& add(const char* name, ArgKind kind, std::function<void(Component&, const Arg&)> call) {
         info_.methods.push_back({name, kind, std::move(call)});
         return *this;
@@ -483,11 +492,13 @@ unsigned hooksOf() {
     if (!std::is_same_v<decltype(&T::Update), V>) h |= HookUpdate;
     if (!std::is_same_v<decltype(&T::FixedUpdate), V>) h |= HookFixedUpdate;
     if (!std::is_same_v<decltype(&T::OnDestroy), V>) h |= HookOnDestroy;
-    if (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>) h |= HookCollision;
+    if (!std::is_same_v<decltype(&T::OnCollisionEnter), void (Component::*)(const Collision&)>)
+        h |= HookCollision;
     if (!std::is_same_v<decltype(&T::OnTriggerEnter), void (Component::*)(Collider&)> ||
         !std::is_same_v<decltype(&T::OnTriggerExit), void (Component::*)(Collider&)>)
         h |= HookTrigger;
-    if (!std::is_same_v<decltype(&T::OnParticleCollision), void (Component::*)(GameObject&)>) h |= HookParticle;
+    if (!std::is_same_v<decltype(&T::OnParticleCollision), void (Component::*)(GameObject&)>)
+        h |= HookParticle;
     if (!std::is_same_v<decltype(&T::OnApplicationPause), void (Component::*)(bool)>) h |= HookPause;
     return h;
 }
@@ -507,7 +518,7 @@ const TypeInfo& Registry::add(const char* name) {
     info.isBehaviour = std::is_base_of_v<Behaviour, T>;
     info.hooks = detail::hooksOf<T>();
     slot<T>() = &info;
-    if constexpr (requires(Describe<T>& d) { T::describe(d); }) {
+    if constexpr (requires(Describe<T> & d) { T::describe(d); }) {
         Describe<T> d(info);
         T::describe(d);
     }
@@ -552,7 +563,8 @@ T& GameObject::AddComponent() {
 }  // namespace mewo::platform
 
 // Registers a component type under its own name, for scene data and copies.
-#define MEWO_REGISTER(T)                                                                           \
-    namespace {                                                                                    \
-    [[maybe_unused]] const ::mewo::platform::TypeInfo& mewo_registered_##T = ::mewo::platform::Registry::add<T>(#T); \
+#define MEWO_REGISTER(T)                                                     \
+    namespace {                                                              \
+    [[maybe_unused]] const ::mewo::platform::TypeInfo& mewo_registered_##T = \
+        ::mewo::platform::Registry::add<T>(#T);                              \
     }

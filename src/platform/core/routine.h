@@ -18,7 +18,7 @@ std::string routineNameFrom(const char* functionName);
 }  // namespace detail
 
 class Routine {
-public:
+  public:
     struct promise_type {
         std::coroutine_handle<> continuation;
         std::exception_ptr error;
@@ -28,7 +28,9 @@ public:
         explicit promise_type(const char* function = __builtin_FUNCTION())
             : name(detail::routineNameFrom(function)) {}
 
-        Routine get_return_object() { return Routine(std::coroutine_handle<promise_type>::from_promise(*this)); }
+        Routine get_return_object() {
+            return Routine(std::coroutine_handle<promise_type>::from_promise(*this));
+        }
         std::suspend_always initial_suspend() noexcept { return {}; }
         struct FinalAwaiter {
             bool await_ready() noexcept { return false; }
@@ -77,7 +79,7 @@ public:
     Awaiter operator co_await() && noexcept { return Awaiter{h_}; }
     Awaiter operator co_await() & noexcept { return Awaiter{h_}; }
 
-private:
+  private:
     void destroy() {
         if (h_) h_.destroy();
         h_ = nullptr;

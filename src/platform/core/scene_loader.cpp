@@ -64,7 +64,8 @@ GameObject* SceneBuilder::object(const std::string& ref) {
     fail("expected a reference \"#id\" or \"$template\", got \"" + ref + "\"");
 }
 
-Component* SceneBuilder::component(const std::string& ref, const std::function<bool(const Component&)>& accepts,
+Component* SceneBuilder::component(const std::string& ref,
+                                   const std::function<bool(const Component&)>& accepts,
                                    const std::string& wantedType) {
     const auto slash = ref.find('/');
     GameObject* obj = object(ref.substr(0, slash));
@@ -83,14 +84,16 @@ Component* SceneBuilder::component(const std::string& ref, const std::function<b
     fail(fmt::format("{} has no {}", ref, wantedType));
 }
 
-GameObject& SceneBuilder::createTree(const Json& data, Transform* parent, Owner owner, const std::string& parentPath) {
+GameObject& SceneBuilder::createTree(const Json& data, Transform* parent, Owner owner,
+                                     const std::string& parentPath) {
     if (!data.is_object()) {
         path_ = parentPath;
         field_.clear();
         fail("expected an object");
     }
-    const std::string name = data.contains("name") && data["name"].is_string() ? data["name"].get<std::string>()
-                                                                                  : std::string("GameObject");
+    const std::string name = data.contains("name") && data["name"].is_string()
+                                 ? data["name"].get<std::string>()
+                                 : std::string("GameObject");
     const std::string myPath = parentPath + "/" + name;
     path_ = myPath;
     field_.clear();
@@ -106,7 +109,8 @@ GameObject& SceneBuilder::createTree(const Json& data, Transform* parent, Owner 
             if (!v.is_string()) fail("expected a string");
         } else if (key == "id") {
             if (!v.is_string() || v.get<std::string>().empty()) fail("expected a non-empty string");
-            if (!ids_.emplace(v.get<std::string>(), &obj).second) fail("duplicate id \"" + v.get<std::string>() + "\"");
+            if (!ids_.emplace(v.get<std::string>(), &obj).second)
+                fail("duplicate id \"" + v.get<std::string>() + "\"");
         } else if (key == "tag") {
             if (!v.is_string()) fail("expected a string");
             obj.tag = v.get<std::string>();
@@ -161,7 +165,8 @@ GameObject& SceneBuilder::createTree(const Json& data, Transform* parent, Owner 
     }
     if (data.contains("children")) {
         const Json& children = data["children"];
-        for (std::size_t i = 0; i < children.size(); ++i) createTree(children[i], obj.transform_, owner, myPath);
+        for (std::size_t i = 0; i < children.size(); ++i)
+            createTree(children[i], obj.transform_, owner, myPath);
     }
     return obj;
 }

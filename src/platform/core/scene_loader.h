@@ -16,7 +16,7 @@ class Engine;
 Json readJsonFile(const std::filesystem::path& file);
 
 class SceneBuilder final : public LoadContext {
-public:
+  public:
     SceneBuilder(Engine& engine, std::string file);
     ~SceneBuilder() override;
 
@@ -36,7 +36,7 @@ public:
     const TypeInfo* type(const std::string& name) override;
     [[noreturn]] void fail(const std::string& message) override;
 
-private:
+  private:
     struct PendingFields {
         Component* component;
         const Json* data;

@@ -5,9 +5,9 @@
 namespace mewo::platform {
 
 namespace {
-constexpr std::array<const char*, kActionCount> kNames = {"move_forward", "move_back", "move_left", "move_right",
-                                                          "jump",         "crouch",    "look_left", "look_right",
-                                                          "look_up",      "look_down"};
+constexpr std::array<const char*, kActionCount> kNames = {
+    "move_forward", "move_back", "move_left",  "move_right", "jump",
+    "crouch",       "look_left", "look_right", "look_up",    "look_down"};
 }
 
 std::optional<Action> actionByName(const std::string& name) {
@@ -16,14 +16,18 @@ std::optional<Action> actionByName(const std::string& name) {
     return std::nullopt;
 }
 
-const char* actionName(Action a) { return kNames[static_cast<std::size_t>(a)]; }
+const char* actionName(Action a) {
+    return kNames[static_cast<std::size_t>(a)];
+}
 
 void InputActions::hold(Action a, double seconds) {
     auto& t = heldFor_[static_cast<std::size_t>(a)];
     t = std::max(t, seconds);
 }
 
-bool InputActions::held(Action a) const { return heldFor_[static_cast<std::size_t>(a)] > 1e-9; }
+bool InputActions::held(Action a) const {
+    return heldFor_[static_cast<std::size_t>(a)] > 1e-9;
+}
 
 Vector2 InputActions::move() const {
     Vector2 m = moveAxis;

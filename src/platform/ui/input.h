@@ -10,7 +10,18 @@
 
 namespace mewo::platform {
 
-enum class Action { MoveForward, MoveBack, MoveLeft, MoveRight, Jump, Crouch, LookLeft, LookRight, LookUp, LookDown };
+enum class Action {
+    MoveForward,
+    MoveBack,
+    MoveLeft,
+    MoveRight,
+    Jump,
+    Crouch,
+    LookLeft,
+    LookRight,
+    LookUp,
+    LookDown
+};
 inline constexpr std::size_t kActionCount = 10;
 
 // "move_forward", "jump", ...
@@ -18,7 +29,7 @@ std::optional<Action> actionByName(const std::string& name);
 const char* actionName(Action a);
 
 class InputActions : public Service {
-public:
+  public:
     // Device state, set by the window each frame (-1..1 sticks, look in degrees this frame).
     Vector2 moveAxis{0, 0};
     Vector2 lookDelta{0, 0};
@@ -39,7 +50,7 @@ public:
     void frameEnd(double unscaledDt) override;
     void idle() override {}
 
-private:
+  private:
     std::array<double, kActionCount> heldFor_{};
 };
 

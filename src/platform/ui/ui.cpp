@@ -19,7 +19,9 @@ void Text::describe(Describe<Text>& d) {
         .field("alignment", &Text::alignment);
 }
 
-void Image::setFillAmount(float f) { fillAmount_ = std::clamp(f, 0.0f, 1.0f); }
+void Image::setFillAmount(float f) {
+    fillAmount_ = std::clamp(f, 0.0f, 1.0f);
+}
 
 void Image::describe(Describe<Image>& d) {
     d.field("color", &Image::color)
@@ -36,10 +38,14 @@ void Button::Click() {
 }
 
 void Button::describe(Describe<Button>& d) {
-    d.field("interactable", &Button::interactable).field("onClick", &Button::onClick).method("Click", &Button::Click);
+    d.field("interactable", &Button::interactable)
+        .field("onClick", &Button::onClick)
+        .method("Click", &Button::Click);
 }
 
-void Slider::Awake() { value_ = std::clamp(value_, minValue, maxValue); }
+void Slider::Awake() {
+    value_ = std::clamp(value_, minValue, maxValue);
+}
 
 void Slider::setValue(float v) {
     v = std::clamp(v, minValue, maxValue);
@@ -87,9 +93,11 @@ const std::vector<std::string>& knownKeyNames() {
         std::vector<std::string> n;
         for (char c = 'A'; c <= 'Z'; ++c) n.emplace_back(1, c);
         for (char c = '0'; c <= '9'; ++c) n.emplace_back(1, c);
-        for (const char* k : {"Space", "Escape", "Return", "Tab", "Backspace", "LeftShift", "RightShift", "LeftCtrl",
-                              "RightCtrl", "LeftAlt", "Up", "Down", "Left", "Right", "F1", "F2", "F3", "F4", "F5",
-                              "F6", "F7", "F8", "F9", "F10", "F11", "MouseLeft", "MouseRight", "MouseMiddle"})
+        for (const char* k :
+             {"Space",    "Escape",    "Return",  "Tab", "Backspace", "LeftShift",  "RightShift",
+              "LeftCtrl", "RightCtrl", "LeftAlt", "Up",  "Down",      "Left",       "Right",
+              "F1",       "F2",        "F3",      "F4",  "F5",        "F6",         "F7",
+              "F8",       "F9",        "F10",     "F11", "MouseLeft", "MouseRight", "MouseMiddle"})
             n.emplace_back(k);
         return n;
     }();
@@ -97,9 +105,22 @@ const std::vector<std::string>& knownKeyNames() {
 }
 
 const std::vector<std::string>& knownGamepadButtonNames() {
-    static const std::vector<std::string> names = {"A", "B", "X", "Y", "Back", "Start", "LeftShoulder", "RightShoulder",
-                                                    "LeftStick", "RightStick", "DPadUp", "DPadDown", "DPadLeft",
-                                                    "DPadRight", "LeftTrigger", "RightTrigger"};
+    static const std::vector<std::string> names = {"A",
+                                                   "B",
+                                                   "X",
+                                                   "Y",
+                                                   "Back",
+                                                   "Start",
+                                                   "LeftShoulder",
+                                                   "RightShoulder",
+                                                   "LeftStick",
+                                                   "RightStick",
+                                                   "DPadUp",
+                                                   "DPadDown",
+                                                   "DPadLeft",
+                                                   "DPadRight",
+                                                   "LeftTrigger",
+                                                   "RightTrigger"};
     return names;
 }
 
@@ -121,7 +142,8 @@ int pressShortcutKey(const std::string& key) {
 }
 
 int pressShortcutGamepad(const std::string& button) {
-    return pressMatching([&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == button; });
+    return pressMatching(
+        [&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == button; });
 }
 
 MEWO_REGISTER(UIRect)

@@ -11,7 +11,7 @@ namespace mewo::platform {
 
 // Placement in reference pixels of a 1920x1080 screen, scaled to the window.
 class UIRect : public Component {
-public:
+  public:
     Vector2 anchorMin{0.5f, 0.5f};
     Vector2 anchorMax{0.5f, 0.5f};
     Vector2 pivot{0.5f, 0.5f};
@@ -23,7 +23,7 @@ public:
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
 
 class Text : public Behaviour {
-public:
+  public:
     std::string text;
     float fontSize = 36;
     Color color{1, 1, 1, 1};
@@ -34,7 +34,7 @@ public:
 enum class FillMethod { Horizontal = 0, Vertical = 1, Radial360 = 2 };
 
 class Image : public Behaviour {
-public:
+  public:
     Color color{1, 1, 1, 1};
     std::string sprite;
     FillMethod fillMethod = FillMethod::Horizontal;
@@ -43,12 +43,12 @@ public:
     void Awake() override { setFillAmount(fillAmount_); }
     static void describe(Describe<Image>& d);
 
-private:
+  private:
     float fillAmount_ = 1;
 };
 
 class Button : public Behaviour {
-public:
+  public:
     bool interactable = true;
     Bindings onClick;
     void AddListener(std::function<void()> fn) { listeners_.push_back(std::move(fn)); }
@@ -59,12 +59,12 @@ public:
     bool canBePressed() const { return interactable && isActiveAndEnabled(); }
     static void describe(Describe<Button>& d);
 
-private:
+  private:
     std::vector<std::function<void()>> listeners_;
 };
 
 class Slider : public Behaviour {
-public:
+  public:
     float minValue = 0;
     float maxValue = 1;
     bool interactable = true;
@@ -76,14 +76,14 @@ public:
     void Awake() override;
     static void describe(Describe<Slider>& d);
 
-private:
+  private:
     float value_ = 0;
     std::vector<std::function<void(float)>> listeners_;
 };
 
 // Bindings run each time the object is shown or hidden.
 class ShownEvents : public Behaviour {
-public:
+  public:
     Bindings onShown;
     Bindings onHidden;
     void OnEnable() override { invokeBindings(onShown); }
@@ -94,7 +94,7 @@ public:
 // A keyboard key ("Space", "E", "Escape", ...) or gamepad button ("A", "B", "X", "Y", "Start",
 // "LeftShoulder", ...) that presses the Button it sits on while that button is shown.
 class KeyShortcut : public Behaviour {
-public:
+  public:
     std::string key;
     std::string gamepadButton;
     // Presses the button when it can be pressed; false otherwise.
