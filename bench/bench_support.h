@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "platform/anim/random.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
 

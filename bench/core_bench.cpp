@@ -1,7 +1,7 @@
 // The engine's own frame cost: many updating behaviours and many pending scheduled calls.
 #include <benchmark/benchmark.h>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 
 namespace {
 using namespace mewo::platform;

@@ -2,11 +2,12 @@
 // (walls, tables, low steps, ramps), turning as it goes so it keeps meeting things: the cost of the
 // cat's movement per frame.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/fps/controller.h"
 #include "platform/ui/input.h"
 

@@ -9,6 +9,7 @@
 #include "antagonists/AICharacter.h"
 #include "bench_support.h"
 #include "flow/vocabulary.h"
+#include "platform/core/engine_internal.h"
 #include "platform/fps/controller.h"
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
@@ -159,7 +160,7 @@ class HouseChase {
         auto* panels = mewo::Mewo_QuestUiManager::instance.get();
         if (!panels || !panels->questCompletepanel || !panels->questCompletepanel->activeInHierarchy())
             return false;
-        Engine::guarded(*panels, "CloseQuestComplete", [&] { panels->CloseQuestComplete(); });
+        guarded(*panels, "CloseQuestComplete", [&] { panels->CloseQuestComplete(); });
         ++panelsClosed_;
         return Time::timeScale() == 1;
     }

@@ -1,11 +1,12 @@
 // The navigation mesh of a house-like floor (four rooms joined by 1 m doors, furniture blocks),
 // its bake, and ten agents walking between the rooms.
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/nav/nav.h"
 
 using namespace mewo::platform;

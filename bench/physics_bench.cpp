@@ -1,11 +1,12 @@
 // One fixed physics step of a room with 300 dynamic bodies falling onto a floor and each other,
 // among walls, furniture and a few trigger volumes (doors).
 #include <benchmark/benchmark.h>
+#include <fmt/format.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 using namespace mewo::platform;

@@ -16,6 +16,7 @@
 
 #include "app/app.h"
 #include "bench_support.h"
+#include "platform/core/engine_internal.h"
 
 extern char** environ;
 

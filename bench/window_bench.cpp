@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <random>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"

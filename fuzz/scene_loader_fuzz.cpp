@@ -7,7 +7,7 @@
 #include <string>
 #include <typeinfo>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"

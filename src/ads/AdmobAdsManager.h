@@ -168,10 +168,10 @@ class AdmobAdsManager : public Behaviour {
     auto callback(const char* op, F fn) {
         return [self = Ref<AdmobAdsManager>(this), op, fn = std::move(fn)](auto&&... args) {
             if (!self) {
-                Engine::reportError("AdmobAdsManager", op, "missing reference to AdmobAdsManager");
+                reportError("AdmobAdsManager", op, "missing reference to AdmobAdsManager");
                 return;
             }
-            Engine::guarded(*self, op, [&] { fn(args...); });
+            guarded(*self, op, [&] { fn(args...); });
         };
     }
 

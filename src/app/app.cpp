@@ -9,7 +9,7 @@
 #include "app/script.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/anim/random.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"

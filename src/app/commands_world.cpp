@@ -5,6 +5,7 @@
 
 #include "app/script.h"
 #include "platform/anim/animator.h"
+#include "platform/core/engine_internal.h"
 #include "platform/fps/controller.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"

@@ -1,11 +1,13 @@
 #include "app/script.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <sstream>
 
 #include "app/app.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"

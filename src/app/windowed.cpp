@@ -1,5 +1,6 @@
 #include "app/windowed.h"
 
+#include <fmt/format.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -11,7 +12,7 @@
 #include <stdexcept>
 
 #include "app/script.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/render/window.h"
 #include "platform/store/store.h"

@@ -31,13 +31,14 @@ void Mewo_Game_Manager::dress(const Ref<GameObject>& mesh, const std::vector<Ass
     auto* renderer = mesh->GetComponent<MeshRenderer>();
     if (!renderer) throw std::runtime_error(fmt::format("{} has no MeshRenderer", mesh->name));
     if (list.empty()) {
-        Log::warningf("Mewo_Game_Manager: {} is empty; {} keeps its material", listName, mesh->name);
+        Log::warning(
+            fmt::format("Mewo_Game_Manager: {} is empty; {} keeps its material", listName, mesh->name));
         return;
     }
     if (index < 0 || static_cast<std::size_t>(index) >= list.size()) {
         // A stored index the scene has no appearance for (a menu with longer lists): the first one.
-        Log::warningf("Mewo_Game_Manager: {} {} has no entry in {} ({} entries); using entry 0", key, index,
-                      listName, list.size());
+        Log::warning(fmt::format("Mewo_Game_Manager: {} {} has no entry in {} ({} entries); using entry 0",
+                                 key, index, listName, list.size()));
         index = 0;
     }
     renderer->material = list[static_cast<std::size_t>(index)];

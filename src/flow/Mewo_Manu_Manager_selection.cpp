@@ -1,4 +1,6 @@
 // Main menu: the coin balance, browsing the cats and Varo's looks, unlocking and selecting them.
+#include <fmt/format.h>
+
 #include <cstdint>
 #include <limits>
 #include <stdexcept>

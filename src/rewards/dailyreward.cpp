@@ -1,5 +1,7 @@
 #include "rewards/dailyreward.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <stdexcept>
 

@@ -5,6 +5,7 @@
 
 #include "ads/AdmobAdsManager.h"
 #include "ads_test_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 

@@ -1,5 +1,6 @@
 // The manager's banners: created and loaded hidden, shown, moved and hidden on request.
 #include "ads_manager_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

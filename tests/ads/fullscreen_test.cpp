@@ -1,5 +1,6 @@
 // Interstitials and rewarded ads: the overlay waits, what is shown, reloads and rewards.
 #include "ads_manager_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

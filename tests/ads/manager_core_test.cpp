@@ -3,6 +3,7 @@
 #include <chrono>
 
 #include "ads_manager_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

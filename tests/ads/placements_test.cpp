@@ -1,5 +1,7 @@
 // The placements that call the ad manager: the timed in-game ad, the medium-banner panels, the inert
 // placement components, and the connectivity watch.
+#include <fmt/format.h>
+
 #include <optional>
 
 #include "ads/InternetChecker.h"
@@ -7,6 +9,7 @@
 #include "ads/ad_placements.h"
 #include "ads/ingameadsmanager.h"
 #include "ads_manager_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

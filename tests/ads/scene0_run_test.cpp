@@ -6,12 +6,13 @@
 
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
 #include "ads/AdmobAdsManager.h"
 #include "app/app.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 

@@ -1,6 +1,7 @@
 // The ad manager's start-up: the two initialisations, the retries while offline, loading every
 // enabled format, consent, and what a return to the front shows.
 #include "ads_manager_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

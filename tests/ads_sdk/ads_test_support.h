@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "platform/ads_sdk/ads_sdk.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 #include "support/play.h"

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ads_test_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 

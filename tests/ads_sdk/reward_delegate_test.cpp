@@ -1,5 +1,6 @@
 // The reward callback: a weak reference to the caller and one of its registered methods.
 #include "ads_test_support.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 

@@ -1,8 +1,10 @@
 #include "platform/anim/animator.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "../physics/world_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::platform::testing {
 namespace {

@@ -6,6 +6,7 @@
 
 #include "../physics/world_fixture.h"
 #include "platform/anim/random.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 namespace mewo::platform::testing {

@@ -8,7 +8,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/render/components.h"
 #include "platform/store/store.h"

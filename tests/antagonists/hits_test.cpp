@@ -12,6 +12,7 @@
 #include "antagonists/carhealth.h"
 #include "antagonists_test.h"
 #include "flow/Mewo_Game_Manager.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "platform/ui/ui.h"
 #include "quests/Mewo_questmanager.h"

@@ -1,12 +1,15 @@
 // The waypoint people: patrol and its arrival threshold, the chase started by a fast thrown object or
 // by being peed on, attacks on a cooldown with the camera shake and the level-fail panel after them,
 // losing the cat, and the missing pieces they report.
+#include <fmt/format.h>
+
 #include <cmath>
 
 #include "antagonists/camerashake.h"
 #include "antagonists/enemyai.h"
 #include "antagonists_test.h"
 #include "platform/anim/animator.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 namespace mewo::testing {

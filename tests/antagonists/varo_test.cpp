@@ -1,11 +1,14 @@
 // Varo on a real navigation mesh with her shipped animation controller: patrol and waits, anger
 // only when called on, the chase, the swat with its cooldown, giving up, hurt, and registration.
+#include <fmt/format.h>
+
 #include <cmath>
 #include <optional>
 
 #include "antagonists/AICharacter.h"
 #include "antagonists_test.h"
 #include "platform/anim/animator.h"
+#include "platform/core/engine_internal.h"
 #include "platform/nav/nav.h"
 
 namespace mewo::testing {

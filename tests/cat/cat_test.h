@@ -14,6 +14,7 @@
 #include "cat/Mewo_CameraRaycastThrow.h"
 #include "platform/ads_sdk/ads_sdk.h"
 #include "platform/anim/random.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/physics/physics.h"

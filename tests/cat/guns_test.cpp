@@ -75,7 +75,7 @@ TEST_F(cat_Guns, TheFireControlGoesToTheSelectedWeapon) {
         EXPECT_EQ(gunmanager::instance.get(), &manager());
         manager().shootgunnumber(c.selection);
         EXPECT_EQ(manager().shootguns, c.selection);
-        Engine::guarded(manager(), "shootgun", [] { manager().shootgun(); });
+        guarded(manager(), "shootgun", [] { manager().shootgun(); });
         EXPECT_EQ(count("Shot"), c.shots);
         EXPECT_EQ(comp<csahgun>("cash").visualBills.size(), static_cast<std::size_t>(c.bills));
         EXPECT_EQ(shown("fx0"), c.flash0);

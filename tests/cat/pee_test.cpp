@@ -6,6 +6,7 @@
 #include "cat_test.h"
 #include "platform/anim/animator.h"
 #include "platform/anim/particles.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

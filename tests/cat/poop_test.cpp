@@ -139,7 +139,7 @@ TEST_F(cat_Poop, WithoutAMusicHolderTheThrowSkipsTheClickButGunenableStopsWithAn
     thrower().ThrowPoop();
     EXPECT_EQ(count("Poop"), 1);
     EXPECT_EQ(errors(), 0);
-    Engine::guarded(thrower(), "gunenable", [] { thrower().gunenable(); });
+    guarded(thrower(), "gunenable", [] { thrower().gunenable(); });
     EXPECT_EQ(errors(), 1);
 }
 

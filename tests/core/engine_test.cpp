@@ -1,5 +1,7 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include "platform/core/engine_internal.h"
 #include "test_support.h"
 
 namespace mewo::platform::testing {

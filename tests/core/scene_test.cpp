@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/core/engine_internal.h"
 #include "test_support.h"
 
 namespace mewo::platform::testing {

@@ -14,6 +14,7 @@
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/ads_sdk/ad_network.h"
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/render/components.h"
 #include "platform/store/store.h"

@@ -6,6 +6,7 @@
 #include "cat/Mewo_FirstPersonController.h"
 #include "fps_fixture.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"

@@ -4,6 +4,7 @@
 
 #include "fps_fixture.h"
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 namespace mewo::testing {

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "platform/audio/audio.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/fps/controller.h"
 #include "platform/ui/input.h"
 

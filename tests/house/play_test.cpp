@@ -23,7 +23,7 @@
 #include "flow/Mewo_Game_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/audio/audio.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/reflect.h"
 #include "platform/device/device.h"

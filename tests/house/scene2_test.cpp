@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
 #include "platform/physics/physics.h"

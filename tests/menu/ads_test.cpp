@@ -2,6 +2,7 @@
 // start, the free-coins and free-unlock rewarded ads, and the interstitial control.
 #include "ads/AdmobAdsManager.h"
 #include "menu_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

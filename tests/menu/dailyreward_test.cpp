@@ -1,7 +1,11 @@
 // The daily reward: one claim per calendar day, the cycle and its payments, the stored claim time.
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "menu_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

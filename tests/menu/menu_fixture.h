@@ -3,6 +3,7 @@
 // (fixtures/menu.json, changed per test through its ids) written as scene 1 of a scratch assets
 // folder with a bare scene 2, frames at 1/60 s as the headless app steps them, and a look at what
 // the store has flushed to its database file.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <stdlib.h>
@@ -17,6 +18,7 @@
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/scene_loader.h"
 #include "platform/device/device.h"
 #include "platform/render/components.h"

@@ -1,4 +1,6 @@
 // The music-volume setting, the fade into gameplay and the volume brought back on return.
+#include <nlohmann/json.hpp>
+
 #include "menu_fixture.h"
 
 namespace mewo::testing {

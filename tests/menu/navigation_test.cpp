@@ -1,7 +1,10 @@
 // The menu's start-up, its named buttons, the play button, links and share.
+#include <fmt/format.h>
+
 #include <sstream>
 
 #include "menu_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

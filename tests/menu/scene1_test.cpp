@@ -10,6 +10,7 @@
 #include "flow/Mewo_Manu_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/anim/animator.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/device/device.h"
 #include "platform/render/ui_draw.h"

@@ -1,5 +1,10 @@
 // Browsing the cats and Varo's looks, prices, unlocking with coins or a rewarded ad, selecting.
+#include <fmt/format.h>
+
+#include <nlohmann/json.hpp>
+
 #include "menu_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

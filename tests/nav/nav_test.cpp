@@ -1,10 +1,12 @@
 #include "platform/nav/nav.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 
 #include "../physics/world_fixture.h"
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 using namespace mewo::platform;

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "world_fixture.h"
 

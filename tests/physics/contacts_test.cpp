@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "world_fixture.h"
 

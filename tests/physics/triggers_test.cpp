@@ -4,6 +4,7 @@
 
 #include <functional>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "world_fixture.h"
 

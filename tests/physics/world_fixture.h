@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 
 namespace mewo::platform::testing {

@@ -2,6 +2,8 @@
 // no quest manager to report to.
 #include "props/key.h"
 
+#include <nlohmann/json.hpp>
+
 #include "../quests/house_fixture.h"
 
 namespace mewo::testing {

@@ -19,6 +19,7 @@
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/ads_sdk/ads_sdk.h"
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
 #include "platform/device/device.h"

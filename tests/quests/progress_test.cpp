@@ -1,6 +1,9 @@
 // Quest progress: counting, the text that stops at completion, the completion effect once per
 // quest, the start-equals-target and zero-target cases, and bad reports that stop with an error.
+#include <nlohmann/json.hpp>
+
 #include "house_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {
@@ -132,8 +135,7 @@ TEST_P(quests_ProgressBadIndex, StopsTheReportWithAnErrorAndChangesNothing) {
     start();
     // A reporter's call, guarded as every engine call into game code is.
     comp<Button>("reporter").AddListener([&] {
-        Engine::guarded(comp<Button>("reporter"), "OnTriggerEnter",
-                        [&] { manager().dotheprogress(c.index); });
+        guarded(comp<Button>("reporter"), "OnTriggerEnter", [&] { manager().dotheprogress(c.index); });
     });
     comp<Button>("reporter").Click();
     EXPECT_EQ(errors("Button.OnTriggerEnter: quest index " + std::to_string(c.index) +
@@ -157,7 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, quests_ProgressBadIndex,
 TEST_F(quests_Progress, AnEmptyTextEntryStopsTheReportAfterTheCountWasRaised) {
     quests()["texts"][5] = nullptr;
     start();
-    Engine::guarded(manager(), "dotheprogress", [&] { manager().dotheprogress(5); });
+    guarded(manager(), "dotheprogress", [&] { manager().dotheprogress(5); });
     EXPECT_EQ(errors("Mewo_questmanager.dotheprogress: missing reference to Text"), 1);
     EXPECT_EQ(manager().start[5], 1);
     EXPECT_FALSE(manager().alreadygiven[5]);

@@ -4,6 +4,7 @@
 #include <gmock/gmock.h>
 
 #include "house_fixture.h"
+#include "platform/core/engine_internal.h"
 #include "quests/Mewo_quest.h"
 
 namespace mewo::testing {

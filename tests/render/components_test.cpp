@@ -7,6 +7,9 @@
 
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
+
+#include "platform/core/engine_internal.h"
 
 namespace mewo::platform {
 namespace {

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "platform/core/engine_internal.h"
+
 namespace mewo::platform::render {
 namespace {
 

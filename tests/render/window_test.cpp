@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "app/app.h"
+#include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
 #include "platform/store/store.h"
 

@@ -1,6 +1,7 @@
 // The in-play coin display: a grant adds to the balance and 2 gems at once, shows the coin effect,
 // and refreshes the text 3 s of game time later; Home makes the balance durable.
 #include "../quests/house_fixture.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

@@ -2,6 +2,7 @@
 // degrees with the defaults, the prize read off the last sector to pass the pointer, announced,
 // celebrated for 3 s and credited; and the floor switch that asks for it.
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "../quests/house_fixture.h"
 #include "platform/anim/animator.h"

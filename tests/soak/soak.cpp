@@ -10,6 +10,7 @@
 //     driver tries every shown button in turn, and only a scale still away after that is stuck;
 //   - resident memory flat apart from puddles and thrown poop (they are kept by design; each is
 //     allowed kBytesPerLitter on top of kSlackBytes).
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <CLI/CLI.hpp>
@@ -26,7 +27,7 @@
 #include "app/app.h"
 #include "app/script.h"
 #include "platform/ads_sdk/ad_network.h"
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/ui/ui.h"

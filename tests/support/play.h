@@ -5,7 +5,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 

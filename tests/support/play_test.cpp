@@ -7,7 +7,7 @@
 
 #include <stdexcept>
 
-#include "platform/core/engine.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
 namespace {

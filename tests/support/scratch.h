@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
 #include "platform/device/device.h"

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "platform/ads_sdk/ad_formats.h"
+#include "platform/core/engine_internal.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 

@@ -25,6 +25,7 @@
 #include "platform/ads_sdk/ad_types.h"
 #include "platform/ads_sdk/consent.h"
 #include "platform/core/engine.h"
+#include "platform/core/service.h"
 
 namespace mewo::platform {
 

@@ -26,10 +26,10 @@ void RewardUserDelegate::operator()() const {
     if (!method_) return;
     Component* target = caller_.get();
     if (!target) {
-        Engine::reportError(typeName_, method_->name, "missing reference to " + typeName_);
+        reportError(typeName_, method_->name, "missing reference to " + typeName_);
         return;
     }
-    Engine::guarded(*target, method_->name, [&] { method_->call(*target, Arg{}); });
+    guarded(*target, method_->name, [&] { method_->call(*target, Arg{}); });
 }
 
 }  // namespace mewo::platform

@@ -1,9 +1,14 @@
 #include "animator.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
+
+#include "platform/core/engine_internal.h"
 
 namespace mewo::platform {
 
@@ -406,9 +411,9 @@ void Animator::fire(const AnimatorController::Event& e) {
         if (const MethodInfo* m = c->type().findMethod(e.method); m && c->isActiveAndEnabled())
             targets.push_back({c.get(), m, c->anchor()});
     if (targets.empty()) {
-        Engine::reportError("Animator", "event",
-                            fmt::format("no component of {} has a method \"{}\" (state {})",
-                                        gameObject().path(), e.method, currentStateName()));
+        reportError("Animator", "event",
+                    fmt::format("no component of {} has a method \"{}\" (state {})", gameObject().path(),
+                                e.method, currentStateName()));
         return;
     }
     for (auto& t : targets) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 #include "random.h"
 
@@ -179,8 +180,7 @@ void ParticleSystems::particleStep(double dt) {
                     listeners.emplace_back(c.get(), c->anchor());
             for (auto& [c, anchor] : listeners)
                 if (anchor->alive && other)
-                    Engine::guarded(*c, "OnParticleCollision",
-                                    [&, comp = c] { comp->OnParticleCollision(*other); });
+                    guarded(*c, "OnParticleCollision", [&, comp = c] { comp->OnParticleCollision(*other); });
         }
     }
     std::erase(systems_, nullptr);

@@ -1,5 +1,7 @@
 #include "visuals.h"
 
+#include <fmt/format.h>
+
 namespace mewo::platform {
 
 void LineRenderer::setPositionCount(int n) {

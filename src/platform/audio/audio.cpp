@@ -1,8 +1,12 @@
 #include "audio.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/scene_loader.h"
 
 namespace mewo::platform {

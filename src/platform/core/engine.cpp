@@ -1,11 +1,13 @@
-#include "engine.h"
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <thread>
 
+#include "engine_internal.h"
 #include "scene_loader.h"
 
 namespace mewo::platform {
@@ -45,10 +47,6 @@ Engine::~Engine() {
     routines_.clear();
     objects_.clear();
     services_.clear();
-}
-
-void Engine::reportError(std::string_view type, std::string_view op, std::string_view message) {
-    Log::error(fmt::format("{}.{}: {}", type, op, message));
 }
 
 double Engine::deltaTime() const {

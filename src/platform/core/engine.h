@@ -1,17 +1,13 @@
 #pragma once
-// The engine: the object world, the frame loop in its fixed order, time, routines, scheduled calls,
-// destroys, scene switches, and the services other platform modules plug into it.
-#include <atomic>
+// What a game component needs of the engine: objects, transforms and components, references,
+// the registry of described fields and methods, time, routines and scheduled calls, destroy and
+// instantiate, scene switches, lookups and the log. The engine's own workings are in
+// engine_internal.h.
 #include <cstdint>
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <mutex>
-#include <optional>
-#include <queue>
 #include <string>
-#include <typeindex>
-#include <unordered_map>
+#include <string_view>
 #include <vector>
 
 #include "gameobject.h"
@@ -21,50 +17,16 @@
 
 namespace mewo::platform {
 
-namespace detail {
-struct RoutineState {
-    RoutineHandle id = 0;
-    Behaviour* owner = nullptr;
-    std::shared_ptr<Anchor> ownerAnchor;
-    Routine::Handle top;
-    std::coroutine_handle<> resume;
-    int waitKind = Wait::Frame;
-    std::int64_t dueUs = 0;
-    std::int64_t waitFrame = 0;
-    bool running = false;
-    bool stopped = false;
-};
-}  // namespace detail
-
-// A platform module that takes part in the frame (physics, navigation, animation, particles, audio,
-// the ad network...). Services live as long as the engine and are called in creation order.
-class Service {
-  public:
-    virtual ~Service() = default;
-    virtual void platformEvents() {}                 // frame step 1
-    virtual void fixedStep(double /*dt*/) {}         // step 3, after FixedUpdate
-    virtual void navigationStep(double /*dt*/) {}    // step 7
-    virtual void animationStep(double /*dt*/) {}     // step 8
-    virtual void particleStep(double /*dt*/) {}      // step 9
-    virtual void frameEnd(double /*unscaledDt*/) {}  // after the scene switch
-    virtual void sceneSwitched() {}                  // after a new scene was built
-    virtual void idle() {}                           // real time passed with no frame (app in background)
-};
-
-// The app's place on the device: in front, or sent to the background by full-screen content or
-// the user. While in the background no frames run; real time goes on.
-class AppLifecycle : public Service {
-  public:
-    bool inBackground() const { return background_; }
-    // Takes effect when the current frame ends (or at once between frames): OnApplicationPause(true).
-    void sendToBackground();
-    // Back in front: OnApplicationPause(false) in step 1 of the next frame, after what is queued.
-    void bringToForeground();
-    void frameEnd(double) override;
-
-  private:
-    bool background_ = false;
-    bool pendingBackground_ = false;
+// ---- the façade game code uses ---------------------------------------------------------------
+struct Time {
+    static double deltaTime();
+    static double unscaledDeltaTime();
+    static double time();  // game seconds since start
+    static double realtime();
+    static float timeScale();
+    static void setTimeScale(float s);
+    static std::int64_t frameCount();
+    static constexpr double fixedDeltaTime = 0.02;
 };
 
 struct AsyncOperation {
@@ -73,273 +35,36 @@ struct AsyncOperation {
     int buildIndex = -1;
 };
 
-class SceneLoadError : public std::runtime_error {
-  public:
-    using std::runtime_error::runtime_error;
-};
-
-class Engine {
-  public:
-    static Engine& get();
-    // Tears everything down and starts a fresh engine (tests; the app does it once).
-    static void reset();
-
-    Engine();
-    ~Engine();
-
-    // ---- frames ------------------------------------------------------------------------
-    // Runs one frame (steps 1-11) after `unscaledDeltaUs` of real time.
-    void frame(std::int64_t unscaledDeltaUs);
-    // One step of the fixed clock (headless): a frame of `dt` seconds, or, while the app is in the
-    // background, only that much real time; rounded so that n steps last exactly n * dt.
-    void frameFixed(double dt);
-    // Real time passing with no frame (the app is in the background).
-    void advanceRealtime(std::int64_t us) { realUs_ += us; }
-    // The app loop while in the background: real time passes, services may act on it.
-    void idle(std::int64_t us);
-    bool inFrame() const { return inFrame_; }
-    // Queued from any thread, run in step 1 of the next frame.
-    void post(std::function<void()> fn);
-    // Delivers OnApplicationPause(paused) to every active behaviour that listens.
-    void applicationPause(bool paused);
-
-    // ---- time --------------------------------------------------------------------------
-    std::int64_t gameUs() const { return gameUs_; }
-    std::int64_t realUs() const { return realUs_; }
-    std::int64_t frameCount() const { return frameCount_; }
-    double deltaTime() const;
-    double unscaledDeltaTime() const { return static_cast<double>(unscaledDeltaUs_) * 1e-6; }
-    float timeScale() const { return timeScale_; }
-    void setTimeScale(float s) { timeScale_ = s < 0 ? 0 : s; }
-    static constexpr std::int64_t kFixedStepUs = 20000;
-
-    // ---- objects -----------------------------------------------------------------------
-    GameObject& createObject(const std::string& name, Transform* parent = nullptr);
-    // Objects built by the loader or a copy: not alive until bringToLife.
-    GameObject& createDormant(const std::string& name, Owner owner);
-    void bringToLife(const std::vector<GameObject*>& roots);
-    void setParent(GameObject& child, Transform* parent, bool keepWorld);
-    void refreshActive(GameObject& obj);
-    void componentAdded(Component& c);
-    void setBehaviourEnabled(Behaviour& b, bool on);
-
-    void destroy(GameObject& obj, double delaySeconds = 0);
-    void destroy(Component& c);
-    GameObject& instantiate(const GameObject& source, Transform* parent);
-    GameObject& instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
-                            Transform* parent);
-    void dontDestroyOnLoad(GameObject& obj);
-
-    const std::vector<GameObject*>& sceneRoots() const { return sceneRoots_; }
-    const std::vector<GameObject*>& persistentRoots() const { return persistentRoots_; }
-    // Visits every object, active scene then persistent set, depth-first; stop by returning true.
-    bool visit(const std::function<bool(GameObject&)>& fn, bool includeInactive) const;
-    std::size_t objectCount() const { return objects_.size(); }
-
-    // ---- templates ---------------------------------------------------------------------
-    GameObject* findTemplate(const std::string& name) const;
-    void addTemplate(const std::string& name, GameObject& root, bool sceneOwned);
-    void loadTemplateDirectory(const std::filesystem::path& dir);
-
-    // ---- scenes ------------------------------------------------------------------------
-    void setAssetsDir(const std::filesystem::path& dir) { assetsDir_ = dir; }
-    const std::filesystem::path& assetsDir() const { return assetsDir_; }
-    std::filesystem::path scenePath(int buildIndex) const;
-    void loadScene(int buildIndex);
-    std::shared_ptr<AsyncOperation> loadSceneAsync(int buildIndex);
-    // Switches right away (start-up and tests); throws SceneLoadError when the file is bad.
-    void loadSceneNow(int buildIndex);
-    // Builds a scene from JSON text (fixtures); throws SceneLoadError.
-    void loadSceneFromText(const std::string& text, const std::string& fileLabel, int buildIndex = -1);
-    int activeSceneIndex() const { return activeScene_; }
-    // An object by the "id" its scene file gave it (scripts and tests).
-    GameObject* findById(const std::string& id) const;
-    bool sceneSwitchPending() const { return pendingScene_ >= 0; }
-
-    // ---- routines and scheduled calls --------------------------------------------------
-    RoutineHandle startRoutine(Behaviour& owner, Routine r);
-    void stopRoutine(RoutineHandle h);
-    void stopRoutines(const Behaviour& owner);
-    void invoke(Component& c, const std::string& method, double delay, double rate);
-    void cancelInvoke(const Component& c, const std::string* method);
-    bool isInvoking(const Component& c, const std::string& method) const;
-    std::size_t pendingInvokes() const;
-
-    // ---- services ----------------------------------------------------------------------
-    template <class S>
-    S& service() {
-        auto it = serviceIndex_.find(typeid(S));
-        if (it != serviceIndex_.end()) return static_cast<S&>(*it->second);
-        auto s = std::make_unique<S>();
-        S& ref = *s;
-        serviceIndex_[typeid(S)] = s.get();
-        services_.push_back(std::move(s));
-        return ref;
-    }
-    template <class S>
-    S* findService() const {
-        auto it = serviceIndex_.find(typeid(S));
-        return it == serviceIndex_.end() ? nullptr : static_cast<S*>(it->second);
-    }
-
-    // Runs `fn` as a call into `c`, writing "<Type>.<op>: <message>" when it throws.
-    template <class F>
-    static void guarded(const Component& c, std::string_view op, F&& fn) {
-        try {
-            fn();
-        } catch (const std::exception& e) {
-            reportError(c.typeName(), op, e.what());
-        } catch (...) {
-            reportError(c.typeName(), op, "unknown error");
-        }
-    }
-    static void reportError(std::string_view type, std::string_view op, std::string_view message);
-
-    bool inFixedStep() const { return inFixedStep_; }
-    detail::RoutineState* runningRoutine() const { return runningRoutine_; }
-
-  private:
-    friend class SceneBuilder;
-    struct Entry {
-        Component* c;
-        std::shared_ptr<detail::Anchor> anchor;
-    };
-    struct InvokeSlot {
-        Component* c = nullptr;
-        std::shared_ptr<detail::Anchor> anchor;
-        const MethodInfo* method = nullptr;
-        std::int64_t rateUs = -1;
-        std::uint64_t addedInStep = 0;
-        bool cancelled = false;
-        bool used = false;
-    };
-    struct InvokeKey {
-        std::int64_t dueUs;
-        std::uint64_t seq;
-        std::size_t slot;
-        bool operator>(const InvokeKey& o) const { return dueUs != o.dueUs ? dueUs > o.dueUs : seq > o.seq; }
-    };
-    struct DelayedDestroy {
-        GameObject* obj;
-        std::shared_ptr<detail::Anchor> anchor;
-        std::int64_t dueUs;
-    };
-
-    void runStarts();
-    void runFixedSteps();
-    void runUpdates();
-    void runInvokes();
-    void runRoutines();
-    void resumeRoutine(detail::RoutineState& r);
-    void finishDestroys();
-    void switchScenePending();
-    void switchTo(int buildIndex, const Json& data, const std::string& label);
-    void teardown(std::vector<GameObject*> roots);
-    void collectSubtree(GameObject& obj, std::vector<GameObject*>& out) const;
-    void markDestroy(GameObject& obj);
-    void callAwake(Component& c);
-    void callEnable(Component& c);
-    void callDisable(Component& c);
-    void activatePasses(const std::vector<GameObject*>& objs);
-    void deactivate(GameObject& obj);
-    void removeRoot(GameObject& obj);
-    void addRoot(GameObject& obj, std::size_t index = SIZE_MAX);
-    std::vector<GameObject*>& rootsOf(Owner o);
-    void setOwner(GameObject& obj, Owner o);
-    GameObject& cloneTree(const GameObject& src, Remap& remap,
-                          std::vector<std::pair<const Component*, Component*>>& pairs);
-    // A copy of `source` with its fields remapped, placed under `parent` (or as a root), not yet alive.
-    GameObject& copyUnder(const GameObject& source, Transform* parent);
-    void compactLists();
-
-    std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
-    std::vector<GameObject*> sceneRoots_, persistentRoots_, templateRoots_;
-    std::unordered_map<std::string, GameObject*> templates_;
-    std::vector<std::string> sceneTemplateNames_;
-    std::unordered_map<std::string, Ref<GameObject>> ids_;
-
-    std::vector<Entry> updateList_, fixedList_, pauseList_;
-    std::vector<Entry> startQueue_;
-    std::vector<std::unique_ptr<detail::RoutineState>> routines_;
-    RoutineHandle nextRoutine_ = 1;
-    detail::RoutineState* runningRoutine_ = nullptr;
-
-    std::vector<InvokeSlot> invokeSlots_;
-    std::vector<std::size_t> freeInvokeSlots_;
-    std::priority_queue<InvokeKey, std::vector<InvokeKey>, std::greater<>> invokeHeap_;
-    std::uint64_t invokeSeq_ = 0;
-    std::uint64_t invokeStepSerial_ = 0;  // non-zero while step 5 runs
-    std::uint64_t stepCounter_ = 0;
-
-    std::vector<GameObject*> pendingDestroy_;
-    std::vector<DelayedDestroy> delayedDestroy_;
-    std::vector<Entry> loneDestroys_;
-    bool needsCompaction_ = false;
-
-    std::mutex postMutex_;
-    std::vector<std::function<void()>> posted_;
-
-    std::int64_t gameUs_ = 0, realUs_ = 0, unscaledDeltaUs_ = 0, scaledDeltaUs_ = 0, fixedUs_ = 0;
-    double scaleCarry_ = 0;
-    std::int64_t frameCount_ = 0;
-    std::int64_t fixedFrames_ = 0;
-    double fixedFrameDt_ = 0;
-    float timeScale_ = 1;
-    bool inFixedStep_ = false;
-    bool inFrame_ = false;
-
-    std::filesystem::path assetsDir_ = "assets";
-    int activeScene_ = -1;
-    int pendingScene_ = -1;
-    std::int64_t pendingSceneFrame_ = 0;
-    std::shared_ptr<AsyncOperation> pendingAsync_;
-    std::shared_ptr<std::optional<Json>> asyncData_;
-    std::shared_ptr<std::string> asyncError_;
-    std::shared_ptr<std::atomic<bool>> asyncReady_;
-
-    std::vector<std::unique_ptr<Service>> services_;
-    std::unordered_map<std::type_index, Service*> serviceIndex_;
-};
-
-// ---- the façade game code uses ---------------------------------------------------------------
-struct Time {
-    static double deltaTime() { return Engine::get().deltaTime(); }
-    static double unscaledDeltaTime() { return Engine::get().unscaledDeltaTime(); }
-    static double time() { return static_cast<double>(Engine::get().gameUs()) * 1e-6; }
-    static double realtime() { return static_cast<double>(Engine::get().realUs()) * 1e-6; }
-    static float timeScale() { return Engine::get().timeScale(); }
-    static void setTimeScale(float s) { Engine::get().setTimeScale(s); }
-    static std::int64_t frameCount() { return Engine::get().frameCount(); }
-    static constexpr double fixedDeltaTime = 0.02;
-};
-
 struct Scenes {
-    static void Load(int buildIndex) { Engine::get().loadScene(buildIndex); }
-    static std::shared_ptr<AsyncOperation> LoadAsync(int buildIndex) {
-        return Engine::get().loadSceneAsync(buildIndex);
-    }
-    static int activeIndex() { return Engine::get().activeSceneIndex(); }
+    static void Load(int buildIndex);
+    static std::shared_ptr<AsyncOperation> LoadAsync(int buildIndex);
+    static int activeIndex();
 };
 
-inline void Destroy(GameObject& obj, double delay = 0) {
-    Engine::get().destroy(obj, delay);
+void Destroy(GameObject& obj, double delay = 0);
+void Destroy(Component& c);
+GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr);
+GameObject& Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
+                        Transform* parent = nullptr);
+void DontDestroyOnLoad(GameObject& obj);
+GameObject& CreateGameObject(const std::string& name);
+
+// Writes the one error line of a failed call into game code: "<Type>.<op>: <message>".
+void reportError(std::string_view type, std::string_view op, std::string_view message);
+// Runs `fn` as a call into `c`; an exception ends that call with its error line.
+template <class F>
+void guarded(const Component& c, std::string_view op, F&& fn) {
+    try {
+        fn();
+    } catch (const std::exception& e) {
+        reportError(c.typeName(), op, e.what());
+    } catch (...) {
+        reportError(c.typeName(), op, "unknown error");
+    }
 }
-inline void Destroy(Component& c) {
-    Engine::get().destroy(c);
-}
-inline GameObject& Instantiate(const GameObject& source, Transform* parent = nullptr) {
-    return Engine::get().instantiate(source, parent);
-}
-inline GameObject& Instantiate(const GameObject& source, const Vector3& position, const Quaternion& rotation,
-                               Transform* parent = nullptr) {
-    return Engine::get().instantiate(source, position, rotation, parent);
-}
-inline void DontDestroyOnLoad(GameObject& obj) {
-    Engine::get().dontDestroyOnLoad(obj);
-}
-inline GameObject& CreateGameObject(const std::string& name) {
-    return Engine::get().createObject(name);
-}
+
+// Visits every object, active scene then persistent set, depth-first; stop by returning true.
+bool VisitObjects(const std::function<bool(GameObject&)>& fn, bool includeInactive);
 
 GameObject* FindWithTag(const std::string& tag);
 GameObject* FindByName(const std::string& name);
@@ -351,7 +76,7 @@ std::vector<GameObject*> FindGameObjectsWithTag(const std::string& tag);
 template <class T>
 T* FindObjectOfType() {
     T* found = nullptr;
-    Engine::get().visit(
+    VisitObjects(
         [&](GameObject& o) {
             if (auto* c = o.GetComponent<T>()) {
                 found = c;
@@ -366,7 +91,7 @@ T* FindObjectOfType() {
 template <class T>
 std::vector<T*> FindObjectsOfType() {
     std::vector<T*> out;
-    Engine::get().visit(
+    VisitObjects(
         [&](GameObject& o) {
             for (auto* c : o.GetComponents<T>()) out.push_back(c);
             return false;

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "engine.h"
+#include "engine_internal.h"
 #include "reflect.h"
 
 namespace mewo::platform {

@@ -1,5 +1,7 @@
 #include "log.h"
 
+#include <fmt/format.h>
+
 #include <cstdio>
 
 namespace mewo::platform {

@@ -1,8 +1,6 @@
 #pragma once
 // The engine log: three levels, echoed to standard output as "[level] text" and kept in memory so
 // tests and scripts can look back at what was written.
-#include <fmt/format.h>
-
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -23,19 +21,6 @@ class Log {
     static void info(std::string_view text) { write(LogLevel::Info, text); }
     static void warning(std::string_view text) { write(LogLevel::Warning, text); }
     static void error(std::string_view text) { write(LogLevel::Error, text); }
-
-    template <class... A>
-    static void infof(fmt::format_string<A...> f, A&&... a) {
-        info(fmt::format(f, std::forward<A>(a)...));
-    }
-    template <class... A>
-    static void warningf(fmt::format_string<A...> f, A&&... a) {
-        warning(fmt::format(f, std::forward<A>(a)...));
-    }
-    template <class... A>
-    static void errorf(fmt::format_string<A...> f, A&&... a) {
-        error(fmt::format(f, std::forward<A>(a)...));
-    }
 
     // Everything written since start-up (or the last clear()).
     static const std::vector<LogLine>& lines();

@@ -1,13 +1,54 @@
 #include "reflect.h"
 
 #include <cxxabi.h>
+#include <fmt/format.h>
 
 #include <cstdlib>
 #include <map>
+#include <nlohmann/json.hpp>
 
-#include "engine.h"
+#include "engine_internal.h"
 
 namespace mewo::platform {
+
+namespace scene_data {
+bool isNull(const Json& j) {
+    return j.is_null();
+}
+bool isBool(const Json& j) {
+    return j.is_boolean();
+}
+bool isNumber(const Json& j) {
+    return j.is_number();
+}
+bool isInteger(const Json& j) {
+    return j.is_number_integer();
+}
+bool isString(const Json& j) {
+    return j.is_string();
+}
+bool isArray(const Json& j) {
+    return j.is_array();
+}
+bool boolean(const Json& j) {
+    return j.get<bool>();
+}
+double number(const Json& j) {
+    return j.get<double>();
+}
+long long integer(const Json& j) {
+    return j.get<long long>();
+}
+std::string text(const Json& j) {
+    return j.get<std::string>();
+}
+std::size_t size(const Json& j) {
+    return j.size();
+}
+const Json& at(const Json& j, std::size_t i) {
+    return j[i];
+}
+}  // namespace scene_data
 
 namespace detail {
 std::string typeNameOf(const std::type_info& t) {
@@ -116,7 +157,7 @@ std::string FieldValue::toString() const {
 
 void invokeMethod(Component& target, const MethodInfo& method, const Arg& arg) {
     if (target.pendingDestroy()) return;
-    Engine::guarded(target, method.name, [&] { method.call(target, arg); });
+    guarded(target, method.name, [&] { method.call(target, arg); });
 }
 
 void invokeBindings(const Bindings& bindings) {

@@ -1,23 +1,19 @@
 #pragma once
 // The registry of component types: names, described fields (scene data, copies, scripts) and
 // registered methods (scheduled calls, UI bindings, animation events).
-#include <fmt/format.h>
-
-#include <filesystem>
 #include <functional>
 #include <memory>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
 #include <variant>
 #include <vector>
 
+#include "assets.h"
 #include "gameobject.h"
+#include "json_fwd.h"
 
 namespace mewo::platform {
-
-using Json = nlohmann::json;
 
 // What a script or a test sees of a field's value.
 struct FieldValue {
@@ -146,65 +142,40 @@ using Bindings = std::vector<Binding>;
 void invokeBindings(const Bindings& bindings);
 void invokeMethod(Component& target, const MethodInfo& method, const Arg& arg);
 
-// ---- assets ("@name") ----------------------------------------------------------------------
-template <class T>
-struct Asset {
-    std::string name;
-    std::shared_ptr<const T> ptr;
-    explicit operator bool() const { return ptr != nullptr; }
-    const T* operator->() const { return ptr.get(); }
-    const T& operator*() const { return *ptr; }
-    bool operator==(const Asset& o) const { return ptr == o.ptr; }
-};
-
-class Assets {
-  public:
-    template <class T>
-    static void add(const std::string& name, std::shared_ptr<const T> asset) {
-        library<T>()[name] = std::move(asset);
-    }
-    template <class T>
-    static Asset<T> find(const std::string& name) {
-        auto& lib = library<T>();
-        auto it = lib.find(name);
-        if (it == lib.end()) return {};
-        return {name, it->second};
-    }
-    template <class T>
-    static std::vector<std::string> names() {
-        std::vector<std::string> out;
-        for (auto& [n, _] : library<T>()) out.push_back(n);
-        return out;
-    }
-    // A module that owns an asset kind registers how to read it from the assets folder.
-    static void registerLoader(const std::string& name,
-                               std::function<void(const std::filesystem::path&)> load);
-    // Runs every registered loader (throws std::runtime_error with the file and reason on a bad file).
-    static void loadAll(const std::filesystem::path& assetsDir);
-    static const std::filesystem::path& directory();
-
-  private:
-    template <class T>
-    static std::unordered_map<std::string, std::shared_ptr<const T>>& library() {
-        static std::unordered_map<std::string, std::shared_ptr<const T>> lib;
-        return lib;
-    }
-};
-
 // ---- field codecs ---------------------------------------------------------------------------
+// Codecs read scene data through these few calls, so that the JSON library itself stays out of
+// every component's source.
+namespace scene_data {
+bool isNull(const Json& j);
+bool isBool(const Json& j);
+bool isNumber(const Json& j);
+bool isInteger(const Json& j);
+bool isString(const Json& j);
+bool isArray(const Json& j);
+bool boolean(const Json& j);
+double number(const Json& j);
+long long integer(const Json& j);
+std::string text(const Json& j);
+std::size_t size(const Json& j);
+const Json& at(const Json& j, std::size_t i);
+}  // namespace scene_data
+
 template <class T, class = void>
 struct Codec;
 
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, bool>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number()) ctx.fail("expected a number");
+        if (!scene_data::isNumber(j)) ctx.fail("expected a number");
         if constexpr (std::is_integral_v<T>) {
-            if (!j.is_number_integer() &&
-                j.get<double>() != static_cast<double>(static_cast<long long>(j.get<double>())))
-                ctx.fail("expected a whole number");
+            if (scene_data::isInteger(j)) {
+                v = static_cast<T>(scene_data::integer(j));
+                return;
+            }
+            const double d = scene_data::number(j);
+            if (d != static_cast<double>(static_cast<long long>(d))) ctx.fail("expected a whole number");
         }
-        v = j.get<T>();
+        v = static_cast<T>(scene_data::number(j));
     }
     static void copy(const T& s, T& d, const Remap&) { d = s; }
     static FieldValue value(const T& v) { return FieldValue::num(static_cast<double>(v)); }
@@ -213,8 +184,8 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
 template <>
 struct Codec<bool> {
     static void load(const Json& j, bool& v, LoadContext& ctx) {
-        if (!j.is_boolean()) ctx.fail("expected true or false");
-        v = j.get<bool>();
+        if (!scene_data::isBool(j)) ctx.fail("expected true or false");
+        v = scene_data::boolean(j);
     }
     static void copy(const bool& s, bool& d, const Remap&) { d = s; }
     static FieldValue value(bool v) { return FieldValue::flag(v); }
@@ -223,8 +194,8 @@ struct Codec<bool> {
 template <>
 struct Codec<std::string> {
     static void load(const Json& j, std::string& v, LoadContext& ctx) {
-        if (!j.is_string()) ctx.fail("expected a string");
-        v = j.get<std::string>();
+        if (!scene_data::isString(j)) ctx.fail("expected a string");
+        v = scene_data::text(j);
     }
     static void copy(const std::string& s, std::string& d, const Remap&) { d = s; }
     static FieldValue value(const std::string& v) { return FieldValue::str(v); }
@@ -234,11 +205,12 @@ template <int N>
 struct VecCodec {
     template <class V>
     static void load(const Json& j, V& v, LoadContext& ctx) {
-        if (!j.is_array() || j.size() != static_cast<std::size_t>(N))
-            ctx.fail(fmt::format("expected {} numbers", N));
+        const std::string expected = "expected " + std::to_string(N) + " numbers";
+        if (!scene_data::isArray(j) || scene_data::size(j) != static_cast<std::size_t>(N)) ctx.fail(expected);
         for (int i = 0; i < N; ++i) {
-            if (!j[static_cast<std::size_t>(i)].is_number()) ctx.fail(fmt::format("expected {} numbers", N));
-            v[i] = j[static_cast<std::size_t>(i)].template get<float>();
+            const Json& x = scene_data::at(j, static_cast<std::size_t>(i));
+            if (!scene_data::isNumber(x)) ctx.fail(expected);
+            v[i] = static_cast<float>(scene_data::number(x));
         }
     }
 };
@@ -258,11 +230,12 @@ template <>
 struct Codec<Color> {
     // [r, g, b] or [r, g, b, a], 0..1
     static void load(const Json& j, Color& c, LoadContext& ctx) {
-        if (!j.is_array() || (j.size() != 3 && j.size() != 4)) ctx.fail("expected a colour [r, g, b(, a)]");
+        const std::size_t n = scene_data::isArray(j) ? scene_data::size(j) : 0;
+        if (n != 3 && n != 4) ctx.fail("expected a colour [r, g, b(, a)]");
         float v[4] = {1, 1, 1, 1};
-        for (std::size_t i = 0; i < j.size(); ++i) {
-            if (!j[i].is_number()) ctx.fail("expected a colour [r, g, b(, a)]");
-            v[i] = j[i].get<float>();
+        for (std::size_t i = 0; i < n; ++i) {
+            if (!scene_data::isNumber(scene_data::at(j, i))) ctx.fail("expected a colour [r, g, b(, a)]");
+            v[i] = static_cast<float>(scene_data::number(scene_data::at(j, i)));
         }
         c = {v[0], v[1], v[2], v[3]};
     }
@@ -273,12 +246,12 @@ struct Codec<Color> {
 template <class T>
 struct Codec<Ref<T>> {
     static void load(const Json& j, Ref<T>& r, LoadContext& ctx) {
-        if (j.is_null()) {
+        if (scene_data::isNull(j)) {
             r.reset();
             return;
         }
-        if (!j.is_string()) ctx.fail("expected a reference \"#id\"");
-        const std::string s = j.get<std::string>();
+        if (!scene_data::isString(j)) ctx.fail("expected a reference \"#id\"");
+        const std::string s = scene_data::text(j);
         if constexpr (std::is_same_v<T, GameObject>) {
             r.reset(ctx.object(s));
         } else if constexpr (std::is_same_v<T, Transform>) {
@@ -297,13 +270,13 @@ struct Codec<Ref<T>> {
 template <class T>
 struct Codec<Asset<T>> {
     static void load(const Json& j, Asset<T>& a, LoadContext& ctx) {
-        if (j.is_null()) {
+        if (scene_data::isNull(j)) {
             a = {};
             return;
         }
-        if (!j.is_string() || j.get<std::string>().rfind('@', 0) != 0)
+        if (!scene_data::isString(j) || scene_data::text(j).rfind('@', 0) != 0)
             ctx.fail("expected an asset \"@name\"");
-        const std::string name = j.get<std::string>().substr(1);
+        const std::string name = scene_data::text(j).substr(1);
         a = Assets::find<T>(name);
         if (!a) ctx.fail("unknown asset @" + name);
     }
@@ -314,10 +287,10 @@ struct Codec<Asset<T>> {
 template <class T>
 struct Codec<std::vector<T>> {
     static void load(const Json& j, std::vector<T>& v, LoadContext& ctx) {
-        if (!j.is_array()) ctx.fail("expected a list");
+        if (!scene_data::isArray(j)) ctx.fail("expected a list");
         v.clear();
-        v.resize(j.size());
-        for (std::size_t i = 0; i < j.size(); ++i) Codec<T>::load(j[i], v[i], ctx);
+        v.resize(scene_data::size(j));
+        for (std::size_t i = 0; i < v.size(); ++i) Codec<T>::load(scene_data::at(j, i), v[i], ctx);
     }
     static void copy(const std::vector<T>& s, std::vector<T>& d, const Remap& m) {
         d.clear();
@@ -337,11 +310,12 @@ struct Codec<std::vector<T>> {
 template <>
 struct Codec<std::vector<bool>> {
     static void load(const Json& j, std::vector<bool>& v, LoadContext& ctx) {
-        if (!j.is_array()) ctx.fail("expected a list");
+        if (!scene_data::isArray(j)) ctx.fail("expected a list");
         v.clear();
-        for (const auto& item : j) {
-            if (!item.is_boolean()) ctx.fail("expected true or false");
-            v.push_back(item.get<bool>());
+        for (std::size_t i = 0; i < scene_data::size(j); ++i) {
+            const Json& item = scene_data::at(j, i);
+            if (!scene_data::isBool(item)) ctx.fail("expected true or false");
+            v.push_back(scene_data::boolean(item));
         }
     }
     static void copy(const std::vector<bool>& s, std::vector<bool>& d, const Remap&) { d = s; }
@@ -368,8 +342,8 @@ struct Codec<Binding> {
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if (!j.is_number_integer()) ctx.fail("expected a whole number");
-        v = static_cast<T>(j.get<int>());
+        if (!scene_data::isInteger(j)) ctx.fail("expected a whole number");
+        v = static_cast<T>(static_cast<int>(scene_data::integer(j)));
     }
     static void copy(const T& s, T& d, const Remap&) { d = s; }
     static FieldValue value(const T& v) { return FieldValue::num(static_cast<double>(static_cast<int>(v))); }

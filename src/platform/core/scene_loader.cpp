@@ -1,9 +1,11 @@
 #include "scene_loader.h"
 
+#include <fmt/format.h>
+
 #include <fstream>
 #include <sstream>
 
-#include "engine.h"
+#include "engine_internal.h"
 #include "layers.h"
 
 namespace mewo::platform {

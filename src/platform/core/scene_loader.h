@@ -1,6 +1,7 @@
 #pragma once
 // Builds objects from scene data: a scene file, a template file, or a scene's templates section.
 #include <filesystem>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <unordered_map>
 #include <utility>

@@ -1,5 +1,6 @@
 #include "platform/device/device.h"
 
+#include <fmt/format.h>
 #include <ifaddrs.h>
 #include <net/if.h>
 #include <signal.h>
@@ -155,8 +156,8 @@ Reachability Device::reachability() {
         freeifaddrs(interfaces);
     } else if (!s.interfaceErrorLogged) {
         s.interfaceErrorLogged = true;
-        Log::warningf("[device] cannot read the network interfaces: {}",
-                      std::generic_category().message(errno));
+        Log::warning(fmt::format("[device] cannot read the network interfaces: {}",
+                                 std::generic_category().message(errno)));
     }
     s.cachedReachability = value;
     s.cachedAt = now;
@@ -185,18 +186,18 @@ bool Device::isOpenableURL(std::string_view url) {
 bool Device::openURL(std::string_view url) {
     auto& s = state();
     if (!isOpenableURL(url)) {
-        Log::warningf("[device] refused to open {}", detail::escapeControl(url));
+        Log::warning(fmt::format("[device] refused to open {}", detail::escapeControl(url)));
         return false;
     }
     if (s.headless) {
-        Log::infof("[device] open {}", url);
+        Log::info(fmt::format("[device] open {}", url));
         return true;
     }
     reapFinishedChildren();
     const std::string reason = spawnOpener(s.openCommand, std::string(url));
     if (!reason.empty()) {
-        Log::warningf("[device] could not open {}: {}: {}", url, detail::escapeControl(s.openCommand),
-                      reason);
+        Log::warning(fmt::format("[device] could not open {}: {}: {}", url,
+                                 detail::escapeControl(s.openCommand), reason));
         return false;
     }
     return true;

@@ -1,4 +1,6 @@
 // Device's local clock and locale.
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -92,7 +94,8 @@ void Device::setLocale(std::string name) {
     }
     const LocaleInfo* known = findLocale(name);
     if (known == nullptr)
-        Log::warningf("[device] unknown locale {}, using {}", detail::escapeControl(name), kFallbackLocale);
+        Log::warning(fmt::format("[device] unknown locale {}, using {}", detail::escapeControl(name),
+                                 kFallbackLocale));
     state().locale = std::string(known ? known->name : kFallbackLocale);
 }
 

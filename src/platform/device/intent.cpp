@@ -1,5 +1,7 @@
 #include "platform/device/intent.h"
 
+#include <fmt/format.h>
+
 #include "platform/core/log.h"
 #include "platform/device/device.h"
 #include "platform/device/device_state.h"
@@ -39,7 +41,7 @@ Intent Intent::createChooser(const Intent& target, std::string_view title) {
 bool Activity::startActivity(const Intent& intent) {
     const Intent& shown = intent.isChooser() ? *intent.target() : intent;
     if (shown.action() != Intent::ACTION_SEND) {
-        Log::warningf("[device] no activity for {}", detail::escapeControl(shown.action()));
+        Log::warning(fmt::format("[device] no activity for {}", detail::escapeControl(shown.action())));
         return false;
     }
     const std::string text = shown.getStringExtra(Intent::EXTRA_TEXT).value_or(std::string());
@@ -49,9 +51,9 @@ bool Activity::startActivity(const Intent& intent) {
         s.notices.push_back("Link copied to the clipboard");
         return true;
     }
-    Log::infof("[device] share action={} type={} title={} text={}", detail::escapeControl(shown.action()),
-               detail::escapeControl(shown.type()), detail::quoted(intent.isChooser() ? intent.title() : ""),
-               detail::quoted(text));
+    Log::info(fmt::format("[device] share action={} type={} title={} text={}",
+                          detail::escapeControl(shown.action()), detail::escapeControl(shown.type()),
+                          detail::quoted(intent.isChooser() ? intent.title() : ""), detail::quoted(text)));
     return true;
 }
 

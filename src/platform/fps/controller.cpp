@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "platform/ui/input.h"
 
 namespace mewo::platform {

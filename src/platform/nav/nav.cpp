@@ -6,11 +6,13 @@
 #include <DetourNavMeshBuilder.h>
 #include <DetourNavMeshQuery.h>
 #include <Recast.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 
+#include "platform/core/engine_internal.h"
 #include "platform/physics/physics.h"
 
 namespace mewo::platform {

@@ -1,7 +1,10 @@
 #include "physics.h"
 
+#include <fmt/format.h>
+
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "primitives.h"
 #include "world.h"
 

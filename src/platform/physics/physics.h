@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/core/service.h"
 
 namespace mewo::platform {
 

@@ -3,6 +3,7 @@
 #include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <BulletCollision/CollisionDispatch/btCompoundCompoundCollisionAlgorithm.h>
 #include <BulletCollision/NarrowPhaseCollision/btRaycastCallback.h>
+#include <fmt/format.h>
 
 #include <algorithm>
 #include <bit>
@@ -135,7 +136,7 @@ void deliverTrigger(ColliderSlot& a, ColliderSlot& b, bool enter) {
         for (auto& r : to) {
             if (!aliveA->alive || !aliveB->alive) return;  // torn down by an earlier listener
             if (!r.anchor->alive) continue;
-            Engine::guarded(*r.c, op, [&] {
+            guarded(*r.c, op, [&] {
                 if (enter)
                     r.c->OnTriggerEnter(*other);
                 else
@@ -909,11 +910,9 @@ void WorldImpl::step(double dt) {
         const Collision forA = side(*p.a, *p.b, false, va, vb);
         const Collision forB = side(*p.b, *p.a, true, vb, va);
         for (auto& r : ra)
-            if (r.anchor->alive)
-                Engine::guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forA); });
+            if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forA); });
         for (auto& r : rb)
-            if (r.anchor->alive)
-                Engine::guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
+            if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
     }
 }
 

@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/anim_bridge.h"
 #include "platform/render/components.h"
 #include "platform/render/gl.h"

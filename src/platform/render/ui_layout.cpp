@@ -2,6 +2,8 @@
 
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
+
 namespace mewo::platform::render {
 
 namespace {

@@ -7,6 +7,7 @@
 #include <cmath>
 #include <sstream>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/render/components.h"
 #include "platform/render/gl.h"

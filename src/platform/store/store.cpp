@@ -1,6 +1,7 @@
 #include "platform/store/store.h"
 
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <pwd.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -377,8 +378,8 @@ Attempt attach(State& s) {
         if (rc != SQLITE_OK) return failure(s.db, rc, "read");
         result.loaded = true;
         if (skipped > 0) {
-            Log::warningf("[store] settings file {} has {} unusable rows; they are ignored", s.file.string(),
-                          skipped);
+            Log::warning(fmt::format("[store] settings file {} has {} unusable rows; they are ignored",
+                                     s.file.string(), skipped));
         }
     }
 
@@ -538,8 +539,8 @@ void attachSide(State& s, const std::string& name, SideTable& t) {
     if (t.upsert) t.erase = prepare(s.db, "DELETE FROM " + table + " WHERE key = ?1", &rc);
     if (!t.erase) {
         if ((rc & 0xff) != SQLITE_ERROR) return writeFailed(s, rc);
-        Log::warningf("[store] side table {} in {} cannot be used ({}); it is kept in memory only", name,
-                      s.file.string(), sqlite3_errmsg(s.db));
+        Log::warning(fmt::format("[store] side table {} in {} cannot be used ({}); it is kept in memory only",
+                                 name, s.file.string(), sqlite3_errmsg(s.db)));
         t.upsert.reset();
         return;
     }
@@ -552,7 +553,7 @@ void attachSide(State& s, const std::string& name, SideTable& t) {
 
 SideTable* side(State& s, std::string_view table) {
     if (!Store::validSideTableName(table)) {
-        Log::warningf("[store] invalid side table name \"{}\"; ignored", table);
+        Log::warning(fmt::format("[store] invalid side table name \"{}\"; ignored", table));
         return nullptr;
     }
     std::string name(table);
@@ -607,10 +608,10 @@ bool Store::open(const fs::path& dataDirArg) {
                             s.file.string(), a.reason, keptInMemory(why)));
             return false;
         }
-        Log::errorf(
+        Log::error(fmt::format(
             "[store] settings file {} is not a valid store; moved aside to {} and starting from defaults "
             "({})",
-            s.file.string(), moved->string(), a.reason);
+            s.file.string(), moved->string(), a.reason));
         if (!createFileIfMissing(s.file, why)) {
             memoryOnly(s, fmt::format("[store] cannot create settings file {} {}", s.file.string(),
                                       keptInMemory(why)));
@@ -720,7 +721,8 @@ void Store::Flush() {
     int rc = sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
     if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < frames)) {
         // Only another process using the file can hold the checkpoint back.
-        Log::warningf("[store] flush of {} could not complete: the file is in use", s.file.string());
+        Log::warning(
+            fmt::format("[store] flush of {} could not complete: the file is in use", s.file.string()));
     } else if (rc != SQLITE_OK) {
         writeFailed(s, rc);
     }

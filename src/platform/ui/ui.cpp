@@ -1,5 +1,7 @@
 #include "ui.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 
 namespace mewo::platform {
@@ -34,7 +36,7 @@ void Button::Click() {
     invokeBindings(onClick);
     // A listener may add or clear listeners: run the ones there were at the press.
     auto listeners = listeners_;
-    for (auto& fn : listeners) Engine::guarded(*this, "onClick", fn);
+    for (auto& fn : listeners) guarded(*this, "onClick", fn);
 }
 
 void Button::describe(Describe<Button>& d) {
@@ -61,7 +63,7 @@ void Slider::setValue(float v) {
         invokeMethod(*b.target, *b.method, b.method->arg == ArgKind::Float ? Arg(v) : b.arg);
     }
     auto listeners = listeners_;
-    for (auto& fn : listeners) Engine::guarded(*this, "onValueChanged", [&] { fn(v); });
+    for (auto& fn : listeners) guarded(*this, "onValueChanged", [&] { fn(v); });
 }
 
 void Slider::describe(Describe<Slider>& d) {
