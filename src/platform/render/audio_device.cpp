@@ -15,7 +15,7 @@ bool AudioDevice::open(Mixer& mixer) {
     SDL_AudioSpec want{}, have{};
     want.freq = 48000;
     want.format = AUDIO_F32SYS;
-    want.channels = 1;
+    want.channels = 2;
     want.samples = 1024;
     want.callback = &AudioDevice::callback;
     want.userdata = this;
@@ -26,6 +26,7 @@ bool AudioDevice::open(Mixer& mixer) {
         return false;
     }
     rate_ = have.freq;
+    mixer.setRendering(true);
     SDL_PauseAudioDevice(device_, 0);
     return true;
 }
@@ -41,11 +42,11 @@ void AudioDevice::close() {
 void AudioDevice::callback(void* self, Uint8* stream, int bytes) {
     auto* d = static_cast<AudioDevice*>(self);
     auto* out = reinterpret_cast<float*>(stream);
-    const int frames = bytes / static_cast<int>(sizeof(float));
+    const int frames = bytes / static_cast<int>(2 * sizeof(float));
     if (d->mixer_)
         d->mixer_->mix(out, frames, d->rate_);
     else
-        std::fill(out, out + frames, 0.0f);
+        std::fill(out, out + 2 * frames, 0.0f);
 }
 
 }  // namespace mewo::platform::render

@@ -1,5 +1,5 @@
 #pragma once
-// The sound card: an SDL audio device that pulls mono samples from the engine's mixer. Without a
+// The sound card: an SDL audio device that pulls stereo samples from the engine's mixer. Without a
 // device the game runs silent after one warning line.
 #include <SDL2/SDL.h>
 
