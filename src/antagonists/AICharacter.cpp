@@ -5,6 +5,7 @@
 #include <stdexcept>
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 
 namespace mewo {
 
@@ -63,6 +64,7 @@ void AICharacter::StartAttack() {
     if (now < lastAttackTime + attackCooldown) return;
     lastAttackTime = now;
     isAttacking = true;
+    Sound::play("varo_swat", transform().position());
     agent->setIsStopped(true);
 }
 
@@ -98,6 +100,7 @@ void AICharacter::UpdateAnimations() {
 }
 
 void AICharacter::TriggerAnger() {
+    if (!isFollowing) Sound::play("varo_shout", transform().position());
     isFollowing = true;
     angry->SetActive(true);
 }
@@ -108,6 +111,7 @@ void AICharacter::animatorsettrue1() {
 
 void AICharacter::animatorsettrue() {
     animator->SetBool(anim::hurt, true);
+    Sound::play("varo_hurt", transform().position());
     agent->setIsStopped(true);
     particle->SetActive(true);
 }

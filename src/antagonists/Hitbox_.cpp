@@ -2,6 +2,7 @@
 
 #include "flow/Mewo_Game_Manager.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 
 namespace mewo {
@@ -9,6 +10,7 @@ namespace mewo {
 void Hitbox_::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag(tags::Cat_Attack)) return;
     Mewo_Game_Manager& manager = *Mewo_Game_Manager::instance;
+    Sound::play("game_over");
     for (const Ref<GameObject>& button : manager.UI_Buttons) button->SetActive(false);
     manager.Damage_Panel->SetActive(true);
     manager.Cat_Paw->SetActive(false);

@@ -3,6 +3,7 @@
 #include "antagonists/AICharacter.h"
 #include "antagonists/Mewo_shake.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 #include "quests/Mewo_questmanager.h"
 
@@ -15,6 +16,11 @@ int Mewo_collision::questFor(const std::string& tag) const {
 }
 
 void Mewo_collision::OnCollisionEnter(const Collision& collision) {
+    // Thrown things knock as hard as they land.
+    const float speed = glm::length(collision.relativeVelocity);
+    if (speed > 0.8f)
+        Sound::play("impact", transform().position(), std::min(1.0f, speed / 8),
+                    1.15f - 0.3f * std::min(1.0f, speed / 10));
     GameObject& struck = *collision.gameObject;
     if (!struck.CompareTag(tags::Enemy) && !struck.CompareTag(tags::Human)) return;
     if (auto* varo = collision.collider->gameObject().GetComponent<AICharacter>()) varo->animatorsettrue1();

@@ -6,6 +6,7 @@
 
 #include "antagonists/camerashake.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 
 namespace mewo {
@@ -89,6 +90,7 @@ void enemyai::PeedOn(float duration) {
 
 Routine enemyai::PausePatrol(float duration) {
     isPaused = true;
+    Sound::play("person_hurt", transform().position());
     anim->SetTrigger(anim::isPeed);
     anim->SetBool(anim::isMoving, false);
     anim->SetBool(anim::isAttack, false);
@@ -111,6 +113,7 @@ void enemyai::OnCollisionEnter(const Collision& collision) {
             own = body->velocity();
     if (glm::length(collision.relativeVelocity + own) > 1.0f) {
         isChasing = true;
+        Sound::play("person_hurt", transform().position());
         Log::info("Enemy hit by moving PickObject!");
     }
 }

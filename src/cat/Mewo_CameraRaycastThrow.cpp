@@ -9,6 +9,7 @@
 #include "flow/vocabulary.h"
 #include "platform/anim/random.h"
 #include "platform/anim/visuals.h"
+#include "platform/audio/audio.h"
 #include "quests/Mewo_questmanager.h"
 
 namespace mewo {
@@ -134,6 +135,7 @@ void Mewo_CameraRaycastThrow::ParentToHoldPoint(GameObject& held) {
 }
 
 void Mewo_CameraRaycastThrow::CarrySteps(GameObject& held) {
+    Sound::play("pickup");
     HideMarkerChild(held);
     StopPhysics(held);
     ParentToHoldPoint(held);
@@ -145,6 +147,7 @@ void Mewo_CameraRaycastThrow::CarrySteps(GameObject& held) {
 }
 
 void Mewo_CameraRaycastThrow::GunPickupSteps(GameObject& held, const std::string& tag) {
+    Sound::play("pickup");
     alloff();
     pickedObject.reset(&held);
     pickedRigidbody.reset(held.GetComponent<Rigidbody>());
@@ -194,6 +197,7 @@ void Mewo_CameraRaycastThrow::Release() {
         const float y = Random::Range(-DropTorque, DropTorque);
         const float z = Random::Range(-DropTorque, DropTorque);
         body.AddTorque(Vector3(x, y, z));
+        Sound::play("fling");
     }
     if (auto* collider = held.GetComponent<Collider>()) collider->setEnabled(true);
     pickedObject.reset();

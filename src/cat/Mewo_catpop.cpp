@@ -26,6 +26,7 @@ void Mewo_catpop::onvideo() {
     const Vector3 position = from.position() + offset;
     const Quaternion yawOnly = eulerToQuat(Vector3(0, transform().eulerAngles().y, 0));
     GameObject& thrown = Instantiate(*poopPrefab, position, yawOnly);
+    Sound::play("poop", position);
     if (auto* body = thrown.GetComponent<Rigidbody>()) {
         const Vector3 up(0, 1, 0);
         // upwardForce only tilts the throw; its strength is always throwForce.

@@ -1,5 +1,7 @@
 #include "cat/csahgun.h"
 
+#include "platform/audio/audio.h"
+
 namespace mewo {
 
 void csahgun::OnEnable() {
@@ -37,6 +39,8 @@ void csahgun::Shoot() {
     visualBills.erase(visualBills.begin());
     if (bill) Destroy(*bill);
     moneyParticleSystem->Emit(1);
+    Sound::play("gun_cash");
+    Sound::play("bills", moneyParticleSystem->transform().position());
     MoveStackDown();
 }
 

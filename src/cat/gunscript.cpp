@@ -1,5 +1,6 @@
 #include "cat/gunscript.h"
 
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 
 namespace mewo {
@@ -9,6 +10,7 @@ void gunscript::Shoot() {
     // Without a projectile or a muzzle the flash stays on: nothing was fired to end it.
     if (!projectilePrefab || !firePoint) return;
     GameObject& shot = Instantiate(*projectilePrefab, firePoint->position(), firePoint->rotation());
+    if (auto* sound = GetComponent<AudioSource>()) sound->Play();  // each gun has its own report
     if (auto* body = shot.GetComponent<Rigidbody>())
         body->setVelocity(firePoint->forward() * projectileSpeed);
     Invoke("aftersometime", MuzzleSeconds);

@@ -2,6 +2,7 @@
 
 #include "antagonists/AICharacter.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/physics/physics.h"
 
 namespace mewo {
@@ -18,6 +19,7 @@ void projectile::OnCollisionEnter(const Collision& collision) {
         if (auto* varo = touched.GetComponent<AICharacter>()) varo->animatorsettrue();
         Log::info(" Hit Enemy!");
     }
+    Sound::play("projectile_hit", transform().position());
     Destroy(gameObject());
 }
 

@@ -7,6 +7,7 @@
 #include "ads/AdmobAdsManager.h"
 #include "flow/Mewo_Music_Manager.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/store/store.h"
 
 namespace mewo {
@@ -84,6 +85,7 @@ Routine Mewo_Game_Manager::Fail_Func(Ref<Mewo_Game_Manager> self) {
     co_await Wait::realSeconds(4);
     Log::info("Level_Fail1");
     self->Fail_Panel->SetActive(true);
+    Sound::play("game_over");
 }
 
 void Onebale_Script::OnEnable() {

@@ -9,6 +9,7 @@
 #include "flow/Mewo_Manu_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/store/store.h"
 
 namespace mewo {
@@ -55,6 +56,7 @@ bool buy(const char* prefix, std::int32_t index) {
 
 void Mewo_Manu_Manager::givecoinss(int y) {
     Store::SetInt(keys::Coins, addCoins(Store::GetInt(keys::Coins, 0), y));
+    Sound::play("coins");
     UpdateUI();
 }
 

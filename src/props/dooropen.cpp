@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 
 namespace mewo {
 
@@ -26,11 +27,15 @@ void dooropen::Update() {
 }
 
 void dooropen::OnTriggerEnter(Collider& other) {
-    if (opensDoor(other.gameObject())) isOpen = true;
+    if (!opensDoor(other.gameObject())) return;
+    if (!isOpen) Sound::play("door_open", door->position());
+    isOpen = true;
 }
 
 void dooropen::OnTriggerExit(Collider& other) {
-    if (opensDoor(other.gameObject())) isOpen = false;
+    if (!opensDoor(other.gameObject())) return;
+    if (isOpen) Sound::play("door_close", door->position());
+    isOpen = false;
 }
 
 MEWO_REGISTER(dooropen)

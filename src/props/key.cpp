@@ -1,6 +1,7 @@
 #include "props/key.h"
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "quests/Mewo_questmanager.h"
 
 namespace mewo {
@@ -11,6 +12,7 @@ void key::Update() {
 
 void key::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag(tags::Player)) return;
+    Sound::play("key", transform().position());
     Mewo_questmanager::Instance->dotheprogress(KeyQuest);
     Destroy(*parent);
 }

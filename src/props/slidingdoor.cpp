@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 
 namespace mewo {
 
@@ -27,11 +28,15 @@ void slidingdoor::Update() {
 }
 
 void slidingdoor::OnTriggerEnter(Collider& other) {
-    if (other.gameObject().CompareTag(tags::Player)) isOpen = true;
+    if (!other.gameObject().CompareTag(tags::Player)) return;
+    if (!isOpen) Sound::play("door_open", transform().position());
+    isOpen = true;
 }
 
 void slidingdoor::OnTriggerExit(Collider& other) {
-    if (other.gameObject().CompareTag(tags::Player)) isOpen = false;
+    if (!other.gameObject().CompareTag(tags::Player)) return;
+    if (isOpen) Sound::play("door_close", transform().position());
+    isOpen = false;
 }
 
 MEWO_REGISTER(slidingdoor)

@@ -1,6 +1,7 @@
 #include "quests/Mewo_QuestUiManager.h"
 
 #include "flow/Mewo_Music_Manager.h"
+#include "platform/audio/audio.h"
 #include "rewards/Mewo_CoinsManager.h"
 
 namespace mewo {
@@ -12,6 +13,7 @@ void Mewo_QuestUiManager::Start() {
 }
 
 void Mewo_QuestUiManager::ShowQuestComplete() {
+    Sound::play("quest_complete");
     if (questCompletepanel) {
         Time::setTimeScale(CompletePanelTimeScale);
         questCompletepanel->SetActive(true);

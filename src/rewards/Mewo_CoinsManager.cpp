@@ -5,6 +5,7 @@
 #include <string>
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 #include "platform/store/store.h"
 
 namespace mewo {
@@ -31,6 +32,7 @@ void Mewo_CoinsManager::addupdateUI(int x) {
     Store::SetInt(keys::Coins, saturatedSum(coins, x));
     Store::SetInt(keys::gem, saturatedSum(gems, GemsPerGrant));
     particle->SetActive(true);
+    Sound::play("coins");
     Invoke("turnoff", EffectSeconds);
 }
 

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "flow/vocabulary.h"
+#include "platform/audio/audio.h"
 
 namespace mewo {
 
@@ -28,6 +29,7 @@ std::int32_t parsePrize(const std::string& name) {
 
 void pointer::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag(tags::reward)) return;
+    Sound::play("wheel_tick");
     reward = parsePrize(other.gameObject().name);
 }
 

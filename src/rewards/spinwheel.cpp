@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include "ads/AdmobAdsManager.h"
+#include "platform/audio/audio.h"
 #include "rewards/Mewo_CoinsManager.h"
 
 namespace mewo {
@@ -30,6 +31,7 @@ void spinwheel::Update() {
         currentSpeed = 0;
         isSpinning = false;
         const std::int32_t prize = GetRewardFromRotation();
+        Sound::play("wheel_win");
         Log::info(fmt::format("YOU WON: {} COINS", prize));
     }
 }

@@ -101,6 +101,11 @@ def renderer(material, mesh="box", shadows=True):
     return c
 
 
+# What the cat's steps sound like on each floor material.
+STEP_SOUNDS = {"@WoodFloor": "@footstep_wood", "@TilesChecker": "@footstep_tile", "@TilesBlue": "@footstep_tile",
+               "@Carpet": "@footstep_carpet", "@Concrete": "@footstep_tile"}
+
+
 def box_collider(trigger=False, center=None, size=None):
     c = {"type": "BoxCollider"}
     if trigger:
@@ -164,9 +169,10 @@ class House:
 
     def room(self, r):
         cx, cz = r.centre
+        steps = [{"type": "FootstepSurface", "clip": STEP_SOUNDS[r.floor]}] if r.floor in STEP_SOUNDS else []
         kids = [obj("Floor", id=f"floor_{r.key}", nav=True, pos=(0, -L.FLOOR_THICKNESS / 2, 0),
                     scale=(span(r.x), L.FLOOR_THICKNESS, span(r.z)),
-                    components=[renderer(r.floor), box_collider()])]
+                    components=[renderer(r.floor), box_collider()] + steps)]
         if r.ceiling:
             # Ceilings cast no shadow: the sun still lights the rooms through the roof.
             kids.append(obj("Ceiling", id=f"ceiling_{r.key}", pos=(0, L.WALL_HEIGHT + L.CEILING_THICKNESS / 2, 0),

@@ -94,6 +94,19 @@ bool FirstPersonController::walkable(const Vector3& normal) const {
     return normal.y >= std::cos(glm::radians(std::clamp(slopeLimit, 0.0f, 90.0f))) - 1e-4f;
 }
 
+// The step sounds like the floor under it: the clip of the floor's FootstepSurface, else the
+// source's own.
+void FirstPersonController::playFootstep(const Vector3& feet) {
+    AudioSource& source = *footstepSound;
+    if (!defaultStep_) defaultStep_ = source.clip;
+    RaycastHit floor;
+    const FootstepSurface* surface = nullptr;
+    if (Physics::Raycast(feet + kUp * 0.1f, kDown, 0.4f, mask_, floor))
+        surface = floor.collider->gameObject().GetComponent<FootstepSurface>();
+    source.clip = surface && surface->clip ? surface->clip : defaultStep_;
+    source.Play();
+}
+
 bool FirstPersonController::standable(const RaycastHit& hit, const Vector3& feet) const {
     if (walkable(hit.normal)) return true;
     // On an edge the contact normal leans however far the capsule hangs over it; what counts is
@@ -355,7 +368,7 @@ void FirstPersonController::Update() {
         stepTravel_ += glm::length(flat(feet - start));
         if (stepTravel_ >= footstepDistance) {
             stepTravel_ = std::fmod(stepTravel_, footstepDistance);
-            if (footstepSound) footstepSound->Play();
+            if (footstepSound) playFootstep(feet);
         }
     }
 

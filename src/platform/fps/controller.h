@@ -128,6 +128,8 @@ class FirstPersonController : public Behaviour {
     float crouch_ = 0;      // 0 standing .. 1 crouched
     float headOffset_ = 0;  // how far the head has been lowered (negative) for crouching
     float stepTravel_ = 0;
+    Asset<AudioClip> defaultStep_;
+    void playFootstep(const Vector3& feet);
     int mask_ = Physics::AllLayers;
     // What this controller last wrote, to notice when other code turned the body or the head.
     Quaternion appliedBody_{1, 0, 0, 0};
