@@ -3,8 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::platform {
 namespace {

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <nlohmann/json.hpp>
 #include <vector>
 
 #include "platform/audio/audio.h"
+#include "platform/core/engine_internal.h"
 
 namespace mewo::platform {
 namespace {
