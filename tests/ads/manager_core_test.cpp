@@ -33,12 +33,12 @@ TEST_F(ads_manager_core, TestModeUsesTheSampleUnitsProductionCopiesItsOwnEvenEmp
         R"(, "MainBannerId": "ca-app-pub-1/1", "MainMediumBannerId": "ca-app-pub-1/2",
         "MainInterstitialID": "ca-app-pub-1/3", "MainRewardedId": "ca-app-pub-1/4",
         "MainRewardedInterstitialId": "ca-app-pub-1/5", "MainAdOpenId": "ca-app-pub-1/6")";
-    const std::vector<std::string> test = {testunits::Banner,
-                                           testunits::Banner,
-                                           testunits::Interstitial,
-                                           testunits::Rewarded,
-                                           testunits::RewardedInterstitial,
-                                           testunits::AppOpen};
+    // The network's published sample units, as the game's ad table lists them (the medium banner
+    // shares the banners' unit).
+    const std::vector<std::string> test = {
+        "ca-app-pub-3940256099942544/6300978111", "ca-app-pub-3940256099942544/6300978111",
+        "ca-app-pub-3940256099942544/1033173712", "ca-app-pub-3940256099942544/5224354917",
+        "ca-app-pub-3940256099942544/5354046379", "ca-app-pub-3940256099942544/9257395921"};
     const Case cases[] = {
         {"test mode", production, test},
         {"production",

@@ -17,11 +17,11 @@ std::optional<AdFormat> adFormatFromName(std::string_view name);
 // The network's published sample units: always valid, whatever the game's own units are.
 namespace testunits {
 inline constexpr const char* AppId = "ca-app-pub-0000000000000000~0000000000";
-inline constexpr const char* Banner = "ca-app-pub-0000000000000000/0000000001";
-inline constexpr const char* Interstitial = "ca-app-pub-0000000000000000/0000000002";
-inline constexpr const char* Rewarded = "ca-app-pub-0000000000000000/0000000003";
-inline constexpr const char* RewardedInterstitial = "ca-app-pub-0000000000000000/0000000004";
-inline constexpr const char* AppOpen = "ca-app-pub-0000000000000000/0000000005";
+inline constexpr const char* Banner = "ca-app-pub-3940256099942544/6300978111";
+inline constexpr const char* Interstitial = "ca-app-pub-3940256099942544/1033173712";
+inline constexpr const char* Rewarded = "ca-app-pub-3940256099942544/5224354917";
+inline constexpr const char* RewardedInterstitial = "ca-app-pub-3940256099942544/5354046379";
+inline constexpr const char* AppOpen = "ca-app-pub-3940256099942544/9257395921";
 }  // namespace testunits
 
 // Every text the network returns. None of them is one of the game's own texts.
