@@ -13,7 +13,9 @@ namespace {
 const char* kParent = R"("transform": {"position": [3, 1, 8], "rotation": [20, 120, -15]})";
 
 // 1 when the two rotations are the same (either sign of the quaternion).
-float sameness(const Quaternion& a, const Quaternion& b) { return std::abs(glm::dot(a, b)); }
+float sameness(const Quaternion& a, const Quaternion& b) {
+    return std::abs(glm::dot(a, b));
+}
 
 struct movers_under_a_turned_parent : HouseTest {
     // Adds `child` (an object's JSON) under a fresh parent placed as kParent.
@@ -28,7 +30,8 @@ struct movers_under_a_turned_parent : HouseTest {
 // The leaf swings about its parent's up axis after its closed pose: open = R(0, angle, 0) x closed,
 // which differs from closed x R when the closed pose is tilted.
 TEST_F(movers_under_a_turned_parent, ASwingingDoorOpensAboutItsFramesUpAxisAfterItsClosedPose) {
-    addUnderParent(R"({"id": "leaf", "name": "Leaf", "transform": {"position": [0.5, 1, 0], "rotation": [25, 40, 10]},
+    addUnderParent(
+        R"({"id": "leaf", "name": "Leaf", "transform": {"position": [0.5, 1, 0], "rotation": [25, 40, 10]},
                        "components": [{"type": "MeshRenderer"}]})");
     add(R"({"id": "door", "name": "DoorTrigger", "transform": {"position": [40, 1, 40]},
             "components": [{"type": "BoxCollider", "isTrigger": true, "size": [1, 1, 1]},
@@ -36,11 +39,13 @@ TEST_F(movers_under_a_turned_parent, ASwingingDoorOpensAboutItsFramesUpAxisAfter
     start();
     const Quaternion closed = eulerToQuat(Vector3(25, 40, 10));
     const Quaternion open = eulerToQuat(Vector3(0, 90, 0)) * closed;
-    ASSERT_LT(sameness(open, closed * eulerToQuat(Vector3(0, 90, 0))), 0.99f) << "the pose tells the orders apart";
+    ASSERT_LT(sameness(open, closed * eulerToQuat(Vector3(0, 90, 0))), 0.99f)
+        << "the pose tells the orders apart";
     seconds(10);
     EXPECT_GT(sameness(t("leaf").localRotation(), open), 0.99999f);
     EXPECT_GT(sameness(t("leaf").rotation(), t("parent").rotation() * open), 0.99999f);
-    EXPECT_NEAR(glm::distance(t("leaf").position(), t("parent").position() + t("parent").rotation() * Vector3(0.5f, 1, 0)),
+    EXPECT_NEAR(glm::distance(t("leaf").position(),
+                              t("parent").position() + t("parent").rotation() * Vector3(0.5f, 1, 0)),
                 0, 1e-4)
         << "the leaf turns in place";
 
@@ -52,7 +57,8 @@ TEST_F(movers_under_a_turned_parent, ASwingingDoorOpensAboutItsFramesUpAxisAfter
 // The open offsets are world displacements: under a turned parent the leaves still slide along the
 // world X axis, by the offsets, and come back to where they were.
 TEST_F(movers_under_a_turned_parent, ASlidingDoorsLeavesMoveByTheirWorldOffsets) {
-    addUnderParent(R"({"id": "frame", "name": "Frame", "transform": {"position": [0, 0, 1], "rotation": [0, 30, 0]},
+    addUnderParent(
+        R"({"id": "frame", "name": "Frame", "transform": {"position": [0, 0, 1], "rotation": [0, 30, 0]},
                        "children": [
                          {"id": "left", "name": "Left", "transform": {"position": [-0.5, 1, 0]}},
                          {"id": "right", "name": "Right", "transform": {"position": [0.5, 1, 0]}}]})");
@@ -76,7 +82,8 @@ TEST_F(movers_under_a_turned_parent, ASlidingDoorsLeavesMoveByTheirWorldOffsets)
 // A key and the spinning prop turn about their own axes: local = start x R(speed x time), whatever
 // their parent's pose, and they do not wander.
 TEST_F(movers_under_a_turned_parent, KeysAndSpinningPropsTurnAboutTheirOwnAxes) {
-    addUnderParent(R"({"id": "keyobj", "name": "Key", "transform": {"position": [1, 0, 0], "rotation": [30, 0, 10]},
+    addUnderParent(
+        R"({"id": "keyobj", "name": "Key", "transform": {"position": [1, 0, 0], "rotation": [30, 0, 10]},
                        "components": [{"type": "key", "rotationSpeed": [0, 100, 0], "parent": "#keyobj"}]},
                       {"id": "fan", "name": "Fan", "transform": {"position": [-1, 0, 0], "rotation": [0, 0, 40]},
                        "components": [{"type": "rotate", "rotationSpeed": [0, 0, 90]}]})");
@@ -96,7 +103,8 @@ TEST_F(movers_under_a_turned_parent, KeysAndSpinningPropsTurnAboutTheirOwnAxes) 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const Quaternion self = glm::inverse(was[c.id]) * t(c.id).localRotation();  // was x R = now
-        EXPECT_GT(std::abs(glm::dot(glm::axis(self), glm::normalize(c.speed))), 0.9999f) << "about its own axis";
+        EXPECT_GT(std::abs(glm::dot(glm::axis(self), glm::normalize(c.speed))), 0.9999f)
+            << "about its own axis";
         EXPECT_NEAR(glm::degrees(glm::angle(self)), glm::length(c.speed) * 0.75f, 0.05f);
         EXPECT_NEAR(glm::distance(t(c.id).position(), where[c.id]), 0, 1e-4) << "in place";
     }

@@ -1,0 +1,236 @@
+// The shipped scenes played through from the start-up gate: every timing they give under a time
+// scale other than 1, the data the menu and the house must agree on, the quest totals against the
+// texts that name them, and the music that carries on across a reload.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "ads/AdmobAdsManager.h"
+#include "antagonists/camerashake.h"
+#include "cat/Mewo_FirstPersonController.h"
+#include "flow/Mewo_Game_Manager.h"
+#include "flow/Mewo_Manu_Manager.h"
+#include "flow/Mewo_Music_Manager.h"
+#include "platform/anim/animator.h"
+#include "platform/audio/audio.h"
+#include "platform/core/engine.h"
+#include "platform/render/components.h"
+#include "platform/store/store.h"
+#include "platform/ui/ui.h"
+#include "props/dooropen.h"
+#include "quests/Mewo_questmanager.h"
+#include "rewards/Mewo_CoinsManager.h"
+#include "support/scratch.h"
+
+namespace mewo::testing {
+namespace {
+
+using namespace mewo::platform;
+namespace fs = std::filesystem;
+
+const fs::path kAssets = fs::path(MEWO_SOURCE_DIR) / "assets";
+
+struct shipped : ::testing::Test, Scratch {
+    void SetUp() override {
+        openScratch("shipped");
+        ASSERT_FALSE(HasFatalFailure());
+        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
+        if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
+        Assets::loadAll(kAssets);
+        Engine::get().setAssetsDir(kAssets);
+        Engine::get().loadTemplateDirectory(kAssets / "templates");
+        Store::SetInt("PrivacyAccepted", 1);
+    }
+    void TearDown() override { closeScratch(); }
+
+    // Scene 0, then the menu it opens after its wait.
+    void openMenu() {
+        Engine::get().loadSceneNow(0);
+        ASSERT_TRUE(runUntil([] { return Scenes::activeIndex() == 1; }, 10))
+            << "the gate never opened the menu";
+        frames(2);
+    }
+    // The menu, then the house with its quest description closed (which leaves the time scale at 1).
+    void openHouse() {
+        openMenu();
+        if (HasFatalFailure()) return;
+        Engine::get().loadSceneNow(2);
+        frames(2);
+        press("questdescriptionclose");
+        ASSERT_EQ(Time::timeScale(), 1);
+    }
+    static void press(const std::string& id) {
+        auto* b = obj(id).GetComponent<Button>();
+        ASSERT_TRUE(b && b->canBePressed()) << "#" << id << " cannot be pressed";
+        b->Click();
+    }
+    // Real seconds of steps until `done` holds, or -1 when it has not within `limit`.
+    static double realSecondsUntil(const std::function<bool()>& done, double limit) {
+        const double from = Time::realtime();
+        if (!runUntil(done, limit)) return -1;
+        return Time::realtime() - from;
+    }
+};
+
+// ---- time bases ------------------------------------------------------------------------------
+
+enum class Base { Game, Real };
+
+// Each timing, started with the world slowed to a tenth: one on game time takes ten times as long
+// in real time, one on real time takes as long as it says.
+TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
+    struct Case {
+        const char* name;
+        int scene;  // opened before the start: 0 (nothing: the start opens it), 1 or 2
+        Base base;
+        double seconds;
+        std::function<void()> start;
+        std::function<bool()> done;
+    };
+    auto animBool = [](const char* id, const char* p) {
+        return obj(id).GetComponent<Animator>()->GetBool(p);
+    };
+    std::string coinsBefore;
+    const Case cases[] = {
+        {"the start-up gate's wait", 0, Base::Game, 4, [] { Engine::get().loadSceneNow(0); },
+         [] { return Scenes::activeIndex() == 1; }},
+        {"the cat selection's Close", 1, Base::Game, 4, [] { press("cats"); }, [] { return shown("close"); }},
+        {"the loading panel and the fade into the house", 1, Base::Game, 1.5,
+         [] {
+             press("play");
+             press("openworld");
+         },
+         [] { return Store::GetFloat("MusicVolume", -1) >= 0; }},
+        {"the failure sequence", 2, Base::Real, 4, [] { Mewo_questmanager::Instance->failpanel(); },
+         [] { return shown("gm_fail_panel"); }},
+        {"the camera shake and the level-fail panel", 2, Base::Game, 1.5,
+         [] { camerashake::instance->Startshakecamera(); }, [] { return shown("gm_level_fail_panel"); }},
+        {"the pee stream", 2, Base::Game, 5, [] { press("hud_pee_button"); },
+         [] { return !shown("cat_pee"); }},
+        {"the paw attack", 2, Base::Game, 0.85, [] { press("hud_attack_button"); },
+         [&] { return !animBool("cat_paw", "Attack"); }},
+        {"the speed boost", 2, Base::Game, 5, [] { press("hud_boost_button"); },
+         [] { return comp<Mewo_FirstPersonController>("cat").walkSpeed == 3; }},
+        {"the coin text after a grant", 2, Base::Game, 3,
+         [&] {
+             coinsBefore = comp<Text>("coinstext").text;
+             Mewo_CoinsManager::instance->addupdateUI(500);
+         },
+         [&] { return comp<Text>("coinstext").text != coinsBefore; }},
+        // From fully closed to within a degree of open: e^(-2 g) x 90 = 1.
+        {"a swinging door's easing", 2, Base::Game, std::log(90.0) / 2,
+         [] { comp<dooropen>("door_front").isOpen = true; },
+         [] {
+             const dooropen& d = comp<dooropen>("door_front");
+             return std::abs(glm::dot(d.door->localRotation(), d.openRotation)) > std::cos(glm::radians(0.5));
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        if (c.scene == 1) openMenu();
+        if (c.scene == 2) openHouse();
+        ASSERT_FALSE(HasFatalFailure());
+        Time::setTimeScale(0.1f);
+        c.start();
+        const double expected = c.base == Base::Game ? c.seconds / 0.1 : c.seconds;
+        const double took = realSecondsUntil(c.done, expected * 1.5 + 1);
+        EXPECT_NEAR(took, expected, expected * 0.02 + 0.05);
+    }
+}
+
+// The quest-complete panel slows the world a thousandfold: the coin effect it shows stays up on game
+// time, not for its 4 s of real time, and goes 4 s after the panel is closed.
+TEST_F(shipped, TheQuestPanelHoldsTheCoinEffectOnGameTime) {
+    openHouse();
+    ASSERT_FALSE(HasFatalFailure());
+    Mewo_questmanager& q = *Mewo_questmanager::Instance;
+    for (int i = 0; i < q.total[1]; ++i) q.dotheprogress(1);
+    frames(1);
+    ASSERT_TRUE(shown("questcompletepanel"));
+    ASSERT_TRUE(shown("coinattraction"));
+    EXPECT_NEAR(Time::timeScale(), 0.001, 1e-6);
+    seconds(8);
+    EXPECT_TRUE(shown("coinattraction")) << "8 s of real time are 8 ms of the world's";
+    press("questcompleteclose");
+    EXPECT_NEAR(realSecondsUntil([] { return !shown("coinattraction"); }, 6), 4, 0.1);
+}
+
+// ---- what the menu and the house agree on -----------------------------------------------------
+
+// The look chosen in the menu is the one worn in the house: each cat and Varo index, browsed in the
+// menu, dresses the paw, the full cat and Varo in the menu's own material for it.
+TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
+    openMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    std::vector<std::string> cats, varos;
+    for (auto& m : Mewo_Manu_Manager::Instance->Cat_Materials) cats.push_back(m.name);
+    for (auto& m : Mewo_Manu_Manager::Instance->Varo_Materials) varos.push_back(m.name);
+    ASSERT_GE(cats.size(), 2u);
+    ASSERT_GE(varos.size(), 2u);
+    const std::size_t n = std::max(cats.size(), varos.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        SCOPED_TRACE(i);
+        TearDown();
+        SetUp();
+        openMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        press("cats");
+        for (std::size_t k = 0; k < i % cats.size(); ++k) press("catright");
+        press("catnext");
+        press("varolook");
+        for (std::size_t k = 0; k < i % varos.size(); ++k) press("varoright");
+        Engine::get().loadSceneNow(2);
+        frames(2);
+        const Mewo_Game_Manager& gm = *Mewo_Game_Manager::instance;
+        EXPECT_EQ(gm.Cat_Paw_Mesh->GetComponent<MeshRenderer>()->material.name, cats[i % cats.size()]);
+        EXPECT_EQ(gm.Full_Cat_Mesh->GetComponent<MeshRenderer>()->material.name, cats[i % cats.size()]);
+        EXPECT_EQ(gm.Varo_Mesh->GetComponent<MeshRenderer>()->material.name, varos[i % varos.size()]);
+    }
+}
+
+// Each quest row's "/N" names the total the quest manager counts to.
+TEST_F(shipped, EveryQuestRowNamesTheTotalItCountsTo) {
+    openHouse();
+    ASSERT_FALSE(HasFatalFailure());
+    const Mewo_questmanager& q = *Mewo_questmanager::Instance;
+    ASSERT_EQ(q.total.size(), 9u);
+    for (std::size_t i = 0; i < q.total.size(); ++i) {
+        SCOPED_TRACE(i);
+        const Transform* row = obj("questcount" + std::to_string(i)).transform().parent();
+        ASSERT_TRUE(row);
+        std::string named;
+        for (const Transform* c : row->children())
+            if (auto* t = c->gameObject().GetComponent<Text>(); t && t->text.starts_with("/"))
+                named = t->text;
+        EXPECT_EQ(named, "/" + std::to_string(q.total[i]));
+    }
+}
+
+// ---- continuity --------------------------------------------------------------------------------
+
+// The music holder of scene 0 is the first one and stays: reloading scene 0 does not restart the
+// music, which plays on from where it was.
+TEST_F(shipped, TheMusicPlaysOnAcrossAReloadOfTheStartUpScene) {
+    openMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    seconds(1.5);
+    AudioSource& music = *Mewo_Music_Manager::instance->BgMusic_;
+    ASSERT_TRUE(music.isPlaying());
+    const double length = music.clip->length();
+    const double before = music.time();
+    Engine::get().loadSceneNow(0);
+    frames(3);
+    ASSERT_TRUE(Mewo_Music_Manager::instance);
+    AudioSource& now = *Mewo_Music_Manager::instance->BgMusic_;
+    EXPECT_EQ(&now, &music) << "the first holder's source";
+    EXPECT_EQ(now.playCount(), 1);
+    EXPECT_NEAR(std::fmod(now.time() - before + length, length), 3 * kFrame, 1e-6);
+}
+
+}  // namespace
+}  // namespace mewo::testing
