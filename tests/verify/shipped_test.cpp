@@ -23,6 +23,7 @@
 #include "props/dooropen.h"
 #include "quests/Mewo_questmanager.h"
 #include "rewards/Mewo_CoinsManager.h"
+#include "rewards/dailyreward.h"
 #include "support/scratch.h"
 
 namespace mewo::testing {
@@ -208,6 +209,49 @@ TEST_F(shipped, EveryQuestRowNamesTheTotalItCountsTo) {
             if (auto* t = c->gameObject().GetComponent<Text>(); t && t->text.starts_with("/"))
                 named = t->text;
         EXPECT_EQ(named, "/" + std::to_string(q.total[i]));
+    }
+}
+
+// The daily reward's cycle is as long as the scene's maxDays and its special days are the scene's
+// entries below 1; the amounts are fixed by day number: 50 on day 1, 150 on day 3, 200 on day 5.
+TEST_F(shipped, TheDailyCycleFollowsTheScenesDaysAndSpecialEntries) {
+    struct Case {
+        const char* name;
+        std::function<void(dailyreward&)> author;  // changes to the shipped panel, after each menu start
+    };
+    const Case cases[] = {
+        {"as shipped", [](dailyreward&) {}},
+        {"a three-day cycle with a special first day",
+         [](dailyreward& d) {
+             d.maxDays = 3;
+             d.dailyCoins = {0, 40, 150, 0, 200};
+         }},
+    };
+    auto fixedPay = [](int day) { return day == 1 ? 50 : day == 3 ? 150 : day == 5 ? 200 : 0; };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        int coins = 0, expectedDay = 0, maxDays = 0;
+        for (int visit = 0; visit < 7; ++visit) {
+            SCOPED_TRACE(visit);
+            Device::setClock(*Device::parseClock(fmt::format("2027-03-{:02} 10:00:00", visit + 1)));
+            openMenu();
+            ASSERT_FALSE(HasFatalFailure());
+            dailyreward& daily = comp<dailyreward>("daily");
+            c.author(daily);
+            maxDays = daily.maxDays;
+            const std::vector<std::int32_t> entries = daily.dailyCoins;
+            Log::clear();
+            press("claim");
+            expectedDay = expectedDay + 1 > maxDays ? 1 : expectedDay + 1;
+            const bool special = entries[expectedDay - 1] < 1;
+            if (!special) coins += fixedPay(expectedDay);
+            EXPECT_EQ(Store::GetInt("CurrentDay", -1), expectedDay);
+            EXPECT_EQ(Store::GetInt("Coins", 0), coins);
+            EXPECT_EQ(infos("Special Reward"), special ? 1 : 0);
+        }
+        EXPECT_LT(maxDays, 7) << "the walk goes round the cycle";
     }
 }
 
