@@ -1,8 +1,9 @@
 #include "app/app.h"
 
+#include <fmt/format.h>
+
 #include <chrono>
 #include <cmath>
-#include <fstream>
 #include <stdexcept>
 
 #include "app/demo_summary.h"
@@ -90,34 +91,17 @@ bool App::quitRequested() const {
     return Device::quitRequested();
 }
 
-int App::runHeadless() {
-    std::string text;
-    std::string label;
-    if (options_.demo) {
-        label = (options_.assetsDir / "demo.script").string();
-    } else if (options_.scriptFile) {
-        label = *options_.scriptFile;
-    }
-    if (!label.empty()) {
-        std::ifstream in(label);
-        if (!in) {
-            Log::error("cannot read the script " + label);
-            return 2;
-        }
-        text.assign(std::istreambuf_iterator<char>(in), {});
-    }
-    Script script;
-    if (!label.empty()) {
-        std::string error;
-        auto parsed = Script::parse(text, label, &error);
-        if (!parsed) {
-            Log::error(error);
-            return 2;
-        }
-        script = std::move(*parsed);
-    }
-    ScriptPlayer player(*this, std::move(script));
-    const double limit = options_.seconds.value_or(label.empty() ? 10.0 : -1.0);
+std::optional<Script> scriptOf(const Options& o, std::string* error) {
+    error->clear();
+    if (o.demo) return Script::load((o.assetsDir / "demo.script").string(), error);
+    if (o.scriptFile) return Script::load(*o.scriptFile, error);
+    return std::nullopt;
+}
+
+int App::runHeadless(std::optional<Script> loaded) {
+    const bool scripted = loaded.has_value();
+    ScriptPlayer player(*this, scripted ? std::move(*loaded) : Script{});
+    const double limit = options_.seconds.value_or(scripted ? -1.0 : 10.0);
     const auto began = std::chrono::steady_clock::now();
     const int status = player.run(limit);
     if (options_.demo)

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "app/script.h"
+
 namespace mewo::app {
 
 struct Options {
@@ -35,13 +37,18 @@ class App {
     bool quitRequested() const;
     double dt() const { return options_.dt; }
     const Options& options() const { return options_; }
-    // Headless: runs the script (or the demo, or --seconds of frames); returns the exit status.
-    int runHeadless();
+    // Headless: runs the script (the demo's, or none: --seconds of frames, 10 by default);
+    // returns the exit status.
+    int runHeadless(std::optional<Script> script);
     void shutdown();
 
   private:
     Options options_;
 };
+
+// The script a run plays: --script FILE, or the demo's with --demo; nullopt with `error` empty when
+// there is none, with `error` set when it cannot be read or does not parse.
+std::optional<Script> scriptOf(const Options& options, std::string* error);
 
 // Where the game's assets are: $MEWO_ASSETS_DIR, else the folder beside the executable, else the
 // source tree the build came from.

@@ -1,6 +1,7 @@
 // Script commands and fields that need the world: an animator's parameters, putting the player
 // somewhere, turning the view, holding the player's input actions.
 #include <cmath>
+#include <limits>
 #include <string>
 
 #include "app/script.h"
@@ -62,27 +63,18 @@ std::string keyUsage() {
 }
 
 std::optional<double> parseSeconds(const std::string& text) {
-    try {
-        std::size_t used = 0;
-        const double v = std::stod(text, &used);
-        if (used != text.size() || !std::isfinite(v) || v < 0) return std::nullopt;
-        return v;
-    } catch (...) {
-        return std::nullopt;
-    }
+    return parseNumber(text, 0, kMaxScriptSeconds);
 }
 
+// X Y Z: three finite numbers a float can hold.
 std::optional<Vector3> parsePoint(const ScriptLine& l) {
     if (l.args.size() != 3) return std::nullopt;
+    constexpr double most = std::numeric_limits<float>::max();
     Vector3 p;
     for (int i = 0; i < 3; ++i) {
-        try {
-            std::size_t used = 0;
-            p[i] = std::stof(l.args[static_cast<std::size_t>(i)], &used);
-            if (used != l.args[static_cast<std::size_t>(i)].size()) return std::nullopt;
-        } catch (...) {
-            return std::nullopt;
-        }
+        auto v = parseNumber(l.args[static_cast<std::size_t>(i)], -most, most);
+        if (!v) return std::nullopt;
+        p[i] = static_cast<float>(*v);
     }
     return p;
 }

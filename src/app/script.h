@@ -2,9 +2,13 @@
 // The headless script language: one command per line, '#' starts a comment. Commands are checked
 // when the script is read (a script that does not parse exits with status 2) and run between
 // frames; `wait` and `frames` advance the game.
+#include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <limits>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/core/reflect.h"
@@ -26,7 +30,26 @@ struct Script {
     std::vector<ScriptLine> lines;
     // nullopt and `error` ("<label>:<line>: <reason>") when a line does not parse.
     static std::optional<Script> parse(const std::string& text, const std::string& label, std::string* error);
+    // Reads and parses the file at `path` (its label); nullopt and `error` when it cannot be read
+    // or does not parse.
+    static std::optional<Script> load(const std::string& path, std::string* error);
 };
+
+// Limits of what a script may say: its size, and how long one wait may be.
+constexpr std::size_t kMaxScriptBytes = std::size_t{16} << 20;
+constexpr double kMaxScriptSeconds = 1e9;
+constexpr std::int64_t kMaxScriptFrames = 1'000'000'000'000;
+
+// The whole file (anything but a directory), at most kMaxScriptBytes; nullopt and `error`
+// ("cannot read the script <path>: <reason>") otherwise.
+std::optional<std::string> readScriptFile(const std::string& path, std::string* error);
+
+// A finite decimal number within [lo, hi] and nothing else (no NaN, no infinities, no trailing
+// characters); nullopt otherwise.
+std::optional<double> parseNumber(std::string_view text, double lo = std::numeric_limits<double>::lowest(),
+                                  double hi = std::numeric_limits<double>::max());
+// A whole number within [lo, hi] ("12", "+12", also "1e3" or "12.0"); nullopt otherwise.
+std::optional<std::int64_t> parseInteger(std::string_view text, std::int64_t lo, std::int64_t hi);
 
 struct ScriptCommand {
     std::string name;
@@ -43,8 +66,9 @@ void addScriptCommand(ScriptCommand command);
 class ScriptPlayer {
   public:
     ScriptPlayer(App& app, Script script);
-    // Runs the script, then frames until `limitSeconds` of real time (when >= 0) or quit.
-    // Returns 0, or 1 when an expectation or a step failed.
+    // Runs the script, then frames until `limitSeconds` of game time (when >= 0) or quit.
+    // Returns 0, or 1 when an expectation or a step failed, or when a line did not run (the
+    // limit cut it short, or the game quit before it): the first such line is reported.
     int run(double limitSeconds);
 
     App& app() { return app_; }
@@ -69,12 +93,12 @@ class ScriptPlayer {
     std::function<std::optional<platform::Vector3>()> viewpoint;
 
   private:
+    long framesOf(const ScriptLine& wait) const;
     App& app_;
     Script script_;
     std::size_t logStart_ = 0;
     bool failed_ = false;
     bool quit_ = false;
-    friend void registerBuiltinCommands();
 };
 
 // Lets a subsystem answer `print` / `expect-field` for values that are not described fields

@@ -63,24 +63,6 @@ std::string percentile(std::vector<float> v, double q) {
     return fmt::format("{:.2f}", v[i]);
 }
 
-std::optional<Script> readScript(const Options& o, int* status) {
-    std::string label = o.demo ? (o.assetsDir / "demo.script").string() : *o.scriptFile;
-    std::ifstream in(label);
-    if (!in) {
-        Log::error("cannot read the script " + label);
-        *status = 2;
-        return std::nullopt;
-    }
-    std::string text(std::istreambuf_iterator<char>(in), {});
-    std::string error;
-    auto parsed = Script::parse(text, label, &error);
-    if (!parsed) {
-        Log::error(error);
-        *status = 2;
-    }
-    return parsed;
-}
-
 }  // namespace
 
 bool hasDisplay() {
@@ -89,9 +71,9 @@ bool hasDisplay() {
     return (display && *display) || (wayland && *wayland);
 }
 
-int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
+int runWindowed(const Options& optionsIn, const WindowedOptions& w, std::optional<Script> script) {
     Options o = optionsIn;
-    const bool scripted = o.scriptFile.has_value() || o.demo;
+    const bool scripted = script.has_value();
     if (w.record && scripted) {
         std::fprintf(stderr,
                      "mewo: --record writes down a played session; it does not go with --script or --demo\n");
@@ -160,8 +142,7 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
     if (scripted) {
         scriptWindow = window.get();
         window->setScripted(true);
-        auto script = readScript(o, &status);
-        if (script) {
+        {
             ScriptPlayer player(game, std::move(*script));
             player.afterStep = [&] {
                 window->pollEvents();
@@ -175,7 +156,7 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w) {
         scriptWindow = nullptr;
         window->setScripted(false);
         // A script that ends leaves the game to the player, unless the run was bounded.
-        if (!script || o.seconds || w.screenshot) stop = true;
+        if (o.seconds || w.screenshot) stop = true;
     }
 
     // The player's loop: measured time, clamped so a stall is not a leap.

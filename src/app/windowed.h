@@ -25,6 +25,6 @@ bool hasDisplay();
 // Starts the game in a window and runs it until the window closes, the game quits, --seconds run
 // out or the requested screenshot is written. Returns the exit status (0; 1 on a failed script
 // line or when the window cannot open; 2 on bad usage).
-int runWindowed(const Options& options, const WindowedOptions& window);
+int runWindowed(const Options& options, const WindowedOptions& window, std::optional<Script> script);
 
 }  // namespace mewo::app
