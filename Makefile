@@ -17,8 +17,9 @@ build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
 # A window when there is a display, else the bundled headless demo.
+# ARGS="..." passes options to the game (make run ARGS="--seed 3 --seconds 20").
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(MEWO); else $(MEWO) --headless --demo; fi
+	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(MEWO) $(ARGS); else $(MEWO) --headless --demo $(ARGS); fi
 
 test: build
 	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
