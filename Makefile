@@ -21,8 +21,14 @@ build: configure
 run: build
 	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(MEWO) $(ARGS); else $(MEWO) --headless --demo $(ARGS); fi
 
+# The tests' scratch folders go to a temporary directory of their own, which must be empty again
+# when they are done: a test that leaves something behind fails the run.
+TEST_TMP = $(abspath $(BUILD_DIR))/test-tmp
 test: build
-	@cd $(BUILD_DIR) && ctest -j $(JOBS) --output-on-failure --timeout 300
+	@rm -rf $(TEST_TMP) && mkdir -p $(TEST_TMP)
+	@cd $(BUILD_DIR) && TMPDIR=$(TEST_TMP) ctest -j $(JOBS) --output-on-failure --timeout 300
+	@if [ -n "$$(ls -A $(TEST_TMP))" ]; then \
+		echo "make test: the tests left these behind in $(TEST_TMP):"; ls -A $(TEST_TMP); exit 1; fi
 
 bench: build
 	@$(BUILD_DIR)/bench/mewo_bench --benchmark_min_time=0.5

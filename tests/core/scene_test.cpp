@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "platform/core/engine_internal.h"
+#include "support/temp_dir.h"
 #include "test_support.h"
 
 namespace mewo::platform::testing {
@@ -43,9 +44,8 @@ struct SceneFiles : EngineTest {
     std::filesystem::path dir;
     void SetUp() override {
         EngineTest::SetUp();
-        dir = std::filesystem::temp_directory_path() /
-              ("mewo-scenes-" + std::to_string(::getpid()) + "-" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = mewo::testing::makeTempDir(std::string("scenes-") +
+                                         ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::create_directories(dir / "scenes");
         Engine::get().setAssetsDir(dir);
     }
@@ -130,6 +130,7 @@ TEST_F(SceneFiles, LoadingTheSameSceneAgainBuildsFreshObjects) {
 }
 
 struct BadScene {
+    const char* name;
     const char* json;
     const char* expected;
 };
@@ -154,27 +155,35 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BadSceneFiles,
     ::testing::Values(
         BadScene{
+            "unknown_type",
             R"({"objects": [{"name": "Root", "children": [{"name": "Kid", "components": [{"type": "Nope"}]}]}]})",
             "/Root/Kid: components[0]: unknown component type \"Nope\""},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "colour": 1}]}]})",
+        BadScene{"unknown_field",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Marker", "colour": 1}]}]})",
                  "/A: Marker.colour: unknown field"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "#ghost"}]}]})",
+        BadScene{"unknown_id",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "#ghost"}]}]})",
                  "/A: Marker.other: unknown id #ghost"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "count": "three"}]}]})",
+        BadScene{"not_a_number",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Marker", "count": "three"}]}]})",
                  "/A: Marker.count: expected a number"},
-        BadScene{R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Marker",
+        BadScene{"unknown_method", R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Marker",
                     "onClick": [{"target": "#a", "component": "Marker", "method": "Bye"}]}]}]})",
                  "/A: Marker.onClick: Marker has no method \"Bye\""},
-        BadScene{R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Marker",
+        BadScene{"wrong_argument", R"({"objects": [{"id": "a", "name": "A", "components": [{"type": "Marker",
                     "onClick": [{"target": "#a", "component": "Marker", "method": "Hello", "arg": 3}]}]}]})",
                  "/A: Marker.onClick: Marker.Hello takes string as its argument"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "list": [1, 2, "x"]}]}]})",
+        BadScene{"bad_list_entry",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Marker", "list": [1, 2, "x"]}]}]})",
                  "/A: Marker.list: expected a number"},
-        BadScene{R"({"objects": [{"name": "A", "layer": "NoSuchLayer"}]})",
+        BadScene{"unknown_layer", R"({"objects": [{"name": "A", "layer": "NoSuchLayer"}]})",
                  "/A: layer: unknown layer \"NoSuchLayer\""},
-        BadScene{R"({"objects": [{"name": "A", "colour": 1}]})", "/A: colour: unknown object field"},
-        BadScene{R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "@asset"}]}]})",
-                 "/A: Marker.other: expected a reference \"#id\" or \"$template\", got \"@asset\""}));
+        BadScene{"unknown_object_field", R"({"objects": [{"name": "A", "colour": 1}]})",
+                 "/A: colour: unknown object field"},
+        BadScene{"asset_for_reference",
+                 R"({"objects": [{"name": "A", "components": [{"type": "Marker", "other": "@asset"}]}]})",
+                 "/A: Marker.other: expected a reference \"#id\" or \"$template\", got \"@asset\""}),
+    [](const ::testing::TestParamInfo<BadScene>& info) { return std::string(info.param.name); });
 
 TEST_F(SceneFiles, SceneDataFillsFieldsBindingsAndTemplates) {
     write(0, R"({

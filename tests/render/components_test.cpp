@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "platform/core/engine_internal.h"
+#include "support/temp_dir.h"
 
 namespace mewo::platform {
 namespace {
@@ -105,7 +106,8 @@ TEST_F(RenderDataTest, MaterialEntriesAreCheckedFieldByField) {
 }
 
 TEST_F(RenderDataTest, ABadMaterialsFileNamesTheFileTheMaterialAndTheField) {
-    const auto file = std::filesystem::temp_directory_path() / "mewo_bad_materials.json";
+    const mewo::testing::TempDir dir("bad-materials");
+    const auto file = dir.path / "materials.json";
     {
         std::ofstream out(file);
         out << "// comment lines are allowed\n{\"Good\": {\"color\": [1, 1, 1]}, \"Bad\": {\"pattern\": "

@@ -5,7 +5,6 @@
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
-#include <stdlib.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,6 +18,7 @@
 #include "platform/device/device.h"
 #include "platform/store/store.h"
 #include "support/play.h"
+#include "support/temp_dir.h"
 
 namespace mewo::testing {
 
@@ -45,10 +45,7 @@ struct Scratch : Play {
         Engine::reset();
         Device::reset();
         Device::setRealtimeSource([] { return Time::realtime(); });
-        std::string pattern =
-            (std::filesystem::temp_directory_path() / ("mewo-" + name + "-XXXXXX")).string();
-        ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-        dir = pattern;
+        dir = makeTempDir(name);
         std::filesystem::create_directories(dir / "assets" / "scenes");
         Store::open(storeSub.empty() ? dir : dir / storeSub);
     }
