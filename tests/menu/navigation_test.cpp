@@ -14,8 +14,11 @@ const char* const kPanels[] = {"menu", "setting", "catsel", "varosel", "mode", "
 // The shown panels, space-separated, in kPanels order.
 std::string shownPanels() {
     std::string out;
-    for (const char* id : kPanels)
-        if (MenuTest::shown(id)) out += (out.empty() ? "" : " ") + std::string(id);
+    for (const char* id : kPanels) {
+        if (!MenuTest::shown(id)) continue;
+        if (!out.empty()) out += ' ';
+        out += id;
+    }
     return out;
 }
 

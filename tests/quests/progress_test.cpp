@@ -143,7 +143,7 @@ TEST_P(quests_ProgressBadIndex, StopsTheReportWithAnErrorAndChangesNothing) {
               1);
     for (int q = 0; q < 9; ++q) {
         EXPECT_EQ(manager().start[static_cast<std::size_t>(q)], 0) << "quest " << q;
-        EXPECT_EQ(text("q" + std::to_string(q)), "0");
+        EXPECT_EQ(text(fmt::format("q{}", q)), "0");
     }
     EXPECT_FALSE(shown("coinfx"));
     seconds(1);

@@ -1,5 +1,7 @@
 #include "platform/render/input_map.h"
 
+#include <fmt/format.h>
+
 #include <map>
 
 namespace mewo::platform::render {
@@ -7,7 +9,7 @@ namespace mewo::platform::render {
 std::string keyName(SDL_Keycode key) {
     if (key >= SDLK_a && key <= SDLK_z) return std::string(1, static_cast<char>('A' + (key - SDLK_a)));
     if (key >= SDLK_0 && key <= SDLK_9) return std::string(1, static_cast<char>('0' + (key - SDLK_0)));
-    if (key >= SDLK_F1 && key <= SDLK_F11) return "F" + std::to_string(1 + (key - SDLK_F1));
+    if (key >= SDLK_F1 && key <= SDLK_F11) return fmt::format("F{}", 1 + (key - SDLK_F1));
     static const std::map<SDL_Keycode, std::string> named = {
         {SDLK_SPACE, "Space"},      {SDLK_ESCAPE, "Escape"},     {SDLK_RETURN, "Return"},
         {SDLK_KP_ENTER, "Return"},  {SDLK_TAB, "Tab"},           {SDLK_BACKSPACE, "Backspace"},

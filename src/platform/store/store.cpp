@@ -185,7 +185,7 @@ std::optional<fs::path> moveAside(const fs::path& file, std::string& why) {
         bool taken = pathExists(target);
         for (const char* c : kCompanions) taken = taken || pathExists(withSuffix(target, c));
         if (!taken) break;
-        target = withSuffix(base, "-" + std::to_string(n));
+        target = withSuffix(base, fmt::format("-{}", n));
     }
     if (::rename(file.c_str(), target.c_str()) != 0) {
         why = errnoText(errno);
