@@ -16,10 +16,11 @@ configure: deps
 build: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS)
 
-# A window when there is a display, else the bundled headless demo.
+# A window when there is a display, else (or when it cannot be opened) the bundled demo, headless,
+# on a scratch data directory: the game decides that itself.
 # ARGS="..." passes options to the game (make run ARGS="--seed 3 --seconds 20").
 run: build
-	@if [ -n "$$DISPLAY$$WAYLAND_DISPLAY" ]; then $(MEWO) $(ARGS); else $(MEWO) --headless --demo $(ARGS); fi
+	@$(MEWO) $(ARGS)
 
 # The tests' scratch folders go to a temporary directory of their own, which must be empty again
 # when they are done: a test that leaves something behind fails the run.

@@ -1,9 +1,12 @@
 #include "app/app.h"
 
 #include <fmt/format.h>
+#include <stdlib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <stdexcept>
 
 #include "app/demo_summary.h"
@@ -20,6 +23,17 @@ namespace mewo::app {
 using namespace mewo::platform;
 
 App::App(Options options) : options_(std::move(options)) {}
+
+App::~App() {
+    removeScratchDataDir();
+}
+
+void App::removeScratchDataDir() {
+    if (scratchDataDir_.empty()) return;
+    std::error_code ec;
+    std::filesystem::remove_all(scratchDataDir_, ec);
+    scratchDataDir_.clear();
+}
 
 std::filesystem::path findAssetsDir(const char* argv0) {
     if (const char* env = std::getenv("MEWO_ASSETS_DIR"); env && *env) return env;
@@ -65,7 +79,21 @@ void App::start() {
     // Windowed, the player acts on ads through the overlay; headless the profile's viewer does.
     AdNetwork::get().setAutoViewer(options_.headless);
 
-    Store::open(Store::resolveDataDir(options_.dataDir));
+    // The demo plays a whole first visit and checks it as such, so unless --data-dir names a
+    // folder it runs on a fresh one of its own: the player's saved progress is neither read nor
+    // changed by it, and it passes however often it runs.
+    if (options_.demo && !options_.dataDir) {
+        std::string pattern = (std::filesystem::temp_directory_path() / "mewo-demo-XXXXXX").string();
+        if (!mkdtemp(pattern.data()))
+            throw std::runtime_error("cannot make a scratch data directory for the demo (" + pattern +
+                                     "): " + std::strerror(errno));
+        scratchDataDir_ = pattern;
+        Log::info(
+            "[demo] on a scratch data directory, removed afterwards: your saved progress is left alone");
+        Store::open(scratchDataDir_);
+    } else {
+        Store::open(Store::resolveDataDir(options_.dataDir));
+    }
 
     const auto& assets = options_.assetsDir;
     if (!std::filesystem::exists(assets / "scenes" / "scene0.json"))
@@ -112,6 +140,7 @@ int App::runHeadless(std::optional<Script> loaded) {
 void App::shutdown() {
     Engine::reset();
     Store::close();
+    removeScratchDataDir();
 }
 
 }  // namespace mewo::app

@@ -28,6 +28,9 @@ struct Options {
 class App {
   public:
     explicit App(Options options);
+    ~App();
+    App(const App&) = delete;
+    App& operator=(const App&) = delete;
     // Sets up the device, the store, the assets and scene 0. Throws std::runtime_error with a
     // message for the user when something the game needs is broken.
     void start();
@@ -44,6 +47,9 @@ class App {
 
   private:
     Options options_;
+    void removeScratchDataDir();
+    // The demo's own data directory, made at start and removed at shutdown (see start()).
+    std::filesystem::path scratchDataDir_;
 };
 
 // The script a run plays: --script FILE, or the demo's with --demo; nullopt with `error` empty when

@@ -69,7 +69,9 @@ int main(int argc, char** argv) {
     cli.add_flag("--fullscreen", w.fullscreen, "Window: start in fullscreen (F11 toggles)");
     cli.add_option("--width", w.width, "Window: width in pixels")->check(CLI::Range(320, 7680));
     cli.add_option("--height", w.height, "Window: height in pixels")->check(CLI::Range(240, 4320));
-    cli.add_flag("!--no-vsync", w.vsync, "Window: draw as fast as possible");
+    cli.add_flag(
+        "!--no-vsync", w.vsync,
+        "Window: do not wait for the display's vertical blank (frames stay capped at its refresh rate)");
     try {
         cli.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
@@ -86,11 +88,16 @@ int main(int argc, char** argv) {
         return false;
     };
     std::optional<app::Script> script;
+    // Without a display (or with one that cannot be opened) the game plays headless: the script
+    // if one was given, else the demo.
     if (!o.headless) {
         if (app::hasDisplay()) {
             o.assetsDir = app::findAssetsDir(argv[0]);
             if (!loadScript(script)) return 2;
-            return app::runWindowed(o, w, std::move(script));
+            if (auto status = app::runWindowed(o, w, std::move(script))) return *status;
+        } else if (!w.screenshot && !w.screenshotAfter && !w.record) {
+            std::fprintf(stderr, "mewo: no display (DISPLAY and WAYLAND_DISPLAY are unset): %s\n",
+                         app::headlessFallback(o).c_str());
         }
         o.headless = true;
         if (!o.scriptFile) o.demo = true;

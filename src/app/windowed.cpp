@@ -10,6 +10,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <stdexcept>
+#include <thread>
 
 #include "app/script.h"
 #include "platform/core/engine_internal.h"
@@ -71,7 +72,14 @@ bool hasDisplay() {
     return (display && *display) || (wayland && *wayland);
 }
 
-int runWindowed(const Options& optionsIn, const WindowedOptions& w, std::optional<Script> script) {
+std::string headlessFallback(const Options& o) {
+    if (o.scriptFile) return "running headless: the script at a fixed step";
+    return o.dataDir ? "running headless: the demo"
+                     : "running headless: the demo, on a scratch data directory";
+}
+
+std::optional<int> runWindowed(const Options& optionsIn, const WindowedOptions& w,
+                               std::optional<Script> script) {
     Options o = optionsIn;
     const bool scripted = script.has_value();
     if (w.record && scripted) {
@@ -96,10 +104,14 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w, std::optiona
     std::string error;
     auto window = render::GameWindow::open(wo, &error);
     if (!window) {
-        std::fprintf(stderr,
-                     "mewo: cannot open the game window (%s); run with --headless to play without one\n",
-                     error.c_str());
-        return 1;
+        // A picture or a recording needs the window; anything else plays on without one.
+        if (w.screenshot || w.record) {
+            std::fprintf(stderr, "mewo: cannot open the game window (%s)\n", error.c_str());
+            return 1;
+        }
+        std::fprintf(stderr, "mewo: cannot open the game window (%s): %s\n", error.c_str(),
+                     headlessFallback(o).c_str());
+        return std::nullopt;
     }
 
     App game(o);
@@ -207,6 +219,10 @@ int runWindowed(const Options& optionsIn, const WindowedOptions& w, std::optiona
         afterDraw();
         window->draw(dt);
         if (o.seconds && Time::realtime() >= *o.seconds) break;
+        // Never faster than the display refreshes: vsync may be off (--no-vsync) or do nothing (a
+        // virtual display), and frames nobody sees only burn the machine.
+        std::this_thread::sleep_until(now + std::chrono::duration_cast<Clock::duration>(
+                                                std::chrono::duration<double>(window->refreshPeriod())));
     }
 
     if (recorder) {

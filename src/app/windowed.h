@@ -22,9 +22,14 @@ struct WindowedOptions {
 // DISPLAY or WAYLAND_DISPLAY is set.
 bool hasDisplay();
 
+// What a run without a window plays instead, for the one line that says so: "running headless, ...".
+std::string headlessFallback(const Options& options);
+
 // Starts the game in a window and runs it until the window closes, the game quits, --seconds run
 // out or the requested screenshot is written. Returns the exit status (0; 1 on a failed script
-// line or when the window cannot open; 2 on bad usage).
-int runWindowed(const Options& options, const WindowedOptions& window, std::optional<Script> script);
+// line, or when the window cannot open for a screenshot or a recording; 2 on bad usage), or
+// nothing when no window could be opened and the run may go on headless (one line said why).
+std::optional<int> runWindowed(const Options& options, const WindowedOptions& window,
+                               std::optional<Script> script);
 
 }  // namespace mewo::app

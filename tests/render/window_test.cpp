@@ -193,6 +193,34 @@ TEST_F(WindowTest, TheGateIsDrawnWithItsTitleTextAndAcceptButton) {
               80000);
 }
 
+// The virtual display has no vertical blank to wait for, so only the game's own cap keeps the
+// window at the display's refresh (60 Hz here, or 60 when a display does not say): uncapped it
+// draws several hundred frames a second. Nothing but the game's log is printed, and a machine
+// without sound says so in one line (the sound libraries' own complaints stay quiet).
+TEST_F(WindowTest, AWindowRunsAtTheDisplayRefreshAndPrintsOnlyItsOwnLog) {
+    for (const std::string flags : {"", "--no-vsync"}) {
+        SCOPED_TRACE("flags: " + flags);
+        std::string out;
+        const int rc = mewo("--width 640 --height 360 --seconds 2 " + flags, &out);
+        skipWithoutGl(out);
+        ASSERT_EQ(rc, 0) << out;
+        const auto end = out.find(" frames drawn");
+        ASSERT_NE(end, std::string::npos) << out;
+        const auto begin = out.rfind("[render] ", end) + std::string("[render] ").size();
+        const int frames = std::stoi(out.substr(begin, end - begin));
+        EXPECT_GT(frames, 30) << out;
+        EXPECT_LE(frames, 2 * 60 * 1.25) << out;
+        std::istringstream lines(out);
+        int audio = 0;
+        for (std::string l; std::getline(lines, l);) {
+            EXPECT_TRUE(l.starts_with("[info] ") || l.starts_with("[warning] ") || l.starts_with("[error] "))
+                << "not a log line: " << l;
+            audio += l.find("[audio]") != std::string::npos;
+        }
+        EXPECT_LE(audio, 1) << out;
+    }
+}
+
 TEST_F(WindowTest, AFurnishedRoomShowsSkyFloorFursAndPuddles) {
     const auto assets = assetsWith(kSource / "tests" / "render" / "fixtures" / "room.json");
     std::string out;

@@ -1,11 +1,35 @@
 #include "platform/render/audio_device.h"
 
+#include <dlfcn.h>
+
 #include "platform/core/log.h"
 
 namespace mewo::platform::render {
 
+namespace {
+
+void ignoreAlsaError(const char*, int, const char*, int, const char*, ...) {}
+
+// On a machine without a sound card ALSA writes a line to stderr for every step of its search,
+// before SDL says once that there is no device; that one warning line is ours to write. SDL loads
+// the same libasound, so the handler set here is the one it meets. Without ALSA nothing happens.
+void quietAlsa() {
+    static const bool once = [] {
+        void* lib = dlopen("libasound.so.2", RTLD_LAZY | RTLD_LOCAL);  // kept loaded for SDL
+        if (!lib) return false;
+        using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+        if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(lib, "snd_lib_error_set_handler")))
+            set(&ignoreAlsaError);
+        return true;
+    }();
+    (void)once;
+}
+
+}  // namespace
+
 bool AudioDevice::open(Mixer& mixer) {
     close();
+    quietAlsa();
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         Log::warning(std::string("[audio] no audio device (") + SDL_GetError() + "): the game runs silent");
         return false;

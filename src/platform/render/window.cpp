@@ -51,8 +51,22 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     };
     SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
     SDL_SetHint(SDL_HINT_VIDEO_MINIMIZE_ON_FOCUS_LOSS, "0");
-    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0)
-        return fail(std::string("no display: ") + SDL_GetError());
+    // Only the display the environment names: left to itself SDL falls back to its offscreen
+    // driver when that display cannot be reached, an invisible window nobody can play.
+    // SDL_VIDEODRIVER, when set, still decides.
+    const char* wayland = std::getenv("WAYLAND_DISPLAY");
+    const char* x11 = std::getenv("DISPLAY");
+    const bool hasWayland = wayland && *wayland, hasX11 = x11 && *x11;
+    if (hasWayland || hasX11)
+        SDL_SetHint(SDL_HINT_VIDEODRIVER, hasWayland && hasX11 ? "wayland,x11"
+                                          : hasWayland         ? "wayland"
+                                                               : "x11");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER) != 0) {
+        const std::string display = hasWayland ? std::string("Wayland display ") + wayland
+                                    : hasX11   ? std::string("display ") + x11
+                                               : std::string("no display");
+        return fail(display + " unreachable: " + SDL_GetError());
+    }
     std::unique_ptr<GameWindow> w(new GameWindow());
     w->options_ = options;
 
@@ -151,6 +165,12 @@ void GameWindow::detachGame() {
 
 void GameWindow::pixelSize(int* w, int* h) const {
     SDL_GL_GetDrawableSize(window_, w, h);
+}
+
+double GameWindow::refreshPeriod() const {
+    SDL_DisplayMode mode{};
+    const int hz = SDL_GetWindowDisplayMode(window_, &mode) == 0 ? mode.refresh_rate : 0;
+    return 1.0 / (hz > 0 ? hz : 60);
 }
 
 void GameWindow::setCaptured(bool on) {

@@ -79,6 +79,8 @@ class GameWindow {
     const std::vector<float>& drawTimes() const { return drawTimes_; }
     const RenderStats& stats() const { return renderer_->stats(); }
     void pixelSize(int* w, int* h) const;
+    // Seconds between two refreshes of the display the window is on (1/60 when it does not say).
+    double refreshPeriod() const;
 
   private:
     GameWindow() = default;
