@@ -14,6 +14,7 @@
 #include "flow/Mewo_Game_Manager.h"
 #include "flow/Mewo_Manu_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/anim/animator.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
@@ -90,6 +91,7 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
         double seconds;
         std::function<void()> start;
         std::function<bool()> done;
+        const char* network = "";  // the ad network's profile from the start of the run
     };
     auto animBool = [](const char* id, const char* p) {
         return obj(id).GetComponent<Animator>()->GetBool(p);
@@ -128,11 +130,28 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
              const dooropen& d = comp<dooropen>("door_front");
              return std::abs(glm::dot(d.door->localRotation(), d.openRotation)) > std::cos(glm::radians(0.5));
          }},
+        // An interstitial that never fills: the loading-ad overlay waits 5 s, looks again, waits 5 s.
+        {"the loading-ad overlay of an interstitial", 2, Base::Real, 10,
+         [] {
+             press("gm_pause_button");
+             ASSERT_TRUE(shown("adloading"));
+         },
+         [] { return !shown("adloading"); }, "fill.interstitial=0"},
+        // A rewarded ad that never fills: the overlay fills over 5 s before the second look.
+        {"the loading-ad overlay of a rewarded ad", 1, Base::Real, 5,
+         [] {
+             press("freecoins");
+             ASSERT_TRUE(shown("adloading"));
+         },
+         [] { return !shown("adloading"); }, "fill.rewarded=0"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
+        if (*c.network) {
+            ASSERT_EQ(AdNetwork::get().applyProfile(c.network), std::nullopt);
+        }
         if (c.scene == 1) openMenu();
         if (c.scene == 2) openHouse();
         ASSERT_FALSE(HasFatalFailure());
