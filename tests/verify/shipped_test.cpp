@@ -274,6 +274,19 @@ TEST_F(shipped, TheDailyCycleFollowsTheScenesDaysAndSpecialEntries) {
     }
 }
 
+// The exit panel's No goes back to the menu and leaves the game running; its Yes quits.
+TEST_F(shipped, TheExitPanelsYesQuitsTheGameAndNoDoesNot) {
+    openMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    press("exitbutton");
+    press("no");
+    EXPECT_TRUE(shown("menu"));
+    EXPECT_FALSE(Device::quitRequested());
+    press("exitbutton");
+    press("yes");
+    EXPECT_TRUE(Device::quitRequested());
+}
+
 // ---- continuity --------------------------------------------------------------------------------
 
 // The music holder of scene 0 is the first one and stays: reloading scene 0 does not restart the
