@@ -25,6 +25,7 @@
 #include "quests/Mewo_questmanager.h"
 #include "rewards/Mewo_CoinsManager.h"
 #include "rewards/dailyreward.h"
+#include "rewards/spinwheel.h"
 #include "support/scratch.h"
 
 namespace mewo::testing {
@@ -285,6 +286,83 @@ TEST_F(shipped, TheExitPanelsYesQuitsTheGameAndNoDoesNot) {
     press("exitbutton");
     press("yes");
     EXPECT_TRUE(Device::quitRequested());
+}
+
+// ---- the order of what a sequence does --------------------------------------------------------
+
+// Each sequence's steps first hold in the order listed, each within its window of real seconds
+// from the start.
+TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
+    struct Step {
+        const char* what;
+        std::function<bool()> holds;
+        double from, to;  // real seconds after the start
+    };
+    struct Case {
+        const char* name;
+        std::function<void()> start;
+        std::vector<Step> steps;
+    };
+    std::size_t logFrom = 0;
+    auto logged = [&](const char* text) {
+        return [&logFrom, text] {
+            for (std::size_t i = logFrom; i < Log::lines().size(); ++i)
+                if (Log::lines()[i].text.find(text) != std::string::npos) return true;
+            return false;
+        };
+    };
+    int coins = 0;
+    const Case cases[] = {
+        {"giving up at the food panel",
+         [&] {
+             Mewo_questmanager::Instance->hunger = 0.01f;
+             frames(2);
+             logFrom = Log::lines().size();
+             press("giveupbutton");
+         },
+         {{"the food panel goes, hunger is full",
+           [] { return !shown("foodpanel") && Mewo_questmanager::Instance->hunger == 100; }, 0, 0.02},
+          {"\"Level_Fail\"", logged("Level_Fail"), 0, 0.02},
+          {"\"Level_Fail1\"", logged("Level_Fail1"), 3.95, 4.05},
+          {"the fail panel", [] { return shown("gm_fail_panel"); }, 3.95, 4.05}}},
+        {"the prize wheel",
+         [&] {
+             coins = Store::GetInt("Coins", 0);
+             logFrom = Log::lines().size();
+             comp<Mewo_FirstPersonController>("cat").teleport(Vector3(3.6f, 0, -7));
+         },
+         {{"the switch goes down", [] { return comp<Animator>("wheelswitchmodel").GetBool("on"); }, 0, 0.1},
+          {"the reward of the watched ad", logged("--> Reward Given Here"), 4.5, 6},
+          {"the wheel turns", [] { return comp<spinwheel>("prizewheel").isSpinning; }, 4.5, 6},
+          {"the win", logged("YOU WON: "), 7.5, 10},
+          {"the coins stored", [&] { return Store::GetInt("Coins", 0) > coins; }, 7.5, 10},
+          {"the coin text", [&] { return comp<Text>("coinstext").text != std::to_string(coins); }, 10.5,
+           13}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TearDown();
+        SetUp();
+        openHouse();
+        ASSERT_FALSE(HasFatalFailure());
+        c.start();  // ends with the press (or step) that starts the sequence
+        const double start = Time::realtime();
+        std::vector<double> first(c.steps.size(), -1);
+        const double until = c.steps.back().to + 1;
+        while (Time::realtime() - start < until) {
+            for (std::size_t i = 0; i < c.steps.size(); ++i)
+                if (first[i] < 0 && c.steps[i].holds()) first[i] = Time::realtime() - start;
+            step();
+        }
+        for (std::size_t i = 0; i < c.steps.size(); ++i) {
+            SCOPED_TRACE(c.steps[i].what);
+            EXPECT_GE(first[i], c.steps[i].from);
+            EXPECT_LE(first[i], c.steps[i].to);
+            if (i > 0) {
+                EXPECT_GE(first[i], first[i - 1]) << "after " << c.steps[i - 1].what;
+            }
+        }
+    }
 }
 
 // ---- continuity --------------------------------------------------------------------------------
