@@ -79,6 +79,11 @@ struct Waiter : Behaviour {
     }
 };
 
+// Runs another component's routine inside one of its own.
+struct Relay : Behaviour {
+    Routine AwaitOther(Waiter* other) { co_await other->Forever(); }
+};
+
 }  // namespace
 }  // namespace mewo::platform::testing
 
@@ -88,6 +93,7 @@ MEWO_REGISTER(Tracer)
 MEWO_REGISTER(Timers)
 MEWO_REGISTER(Holder)
 MEWO_REGISTER(Waiter)
+MEWO_REGISTER(Relay)
 
 namespace {
 
@@ -178,6 +184,29 @@ TEST_F(EngineTest, RoutineEndsWhenItsObjectIsHiddenOrDestroyed) {
     h->SetActive(true);
     frames(3);
     EXPECT_EQ(trace().size(), 4u) << "a stopped routine does not come back with its object";
+}
+
+// A's routine runs on B, straight or awaited inside one of B's own; A is destroyed while it waits.
+// It must end with A: resuming it would run A's member function on freed memory.
+TEST_F(EngineTest, AnotherComponentsRoutineEndsWhenThatComponentIsDestroyed) {
+    for (bool awaited : {false, true}) {
+        SCOPED_TRACE(awaited ? "awaited inside the runner's own routine" : "started on the runner");
+        Engine::reset();
+        trace().clear();
+        load(R"({"objects": [{"name": "A", "components": [{"type": "Waiter"}]},
+                            {"name": "B", "components": [{"type": "Relay"}]}]})");
+        auto* a = FindByName("A")->GetComponent<Waiter>();
+        auto* b = FindByName("B")->GetComponent<Relay>();
+        b->StartRoutine(awaited ? b->AwaitOther(a) : a->Forever());
+        frames(2);
+        ASSERT_EQ(trace().size(), 2u);
+        Destroy(a->gameObject());
+        frames(1);
+        EXPECT_EQ(trace().size(), 2u) << "no step once its component is being destroyed";
+        frames(3);
+        EXPECT_EQ(trace().size(), 2u);
+        EXPECT_TRUE(FindByName("B")->activeInHierarchy()) << "the runner itself goes on";
+    }
 }
 
 TEST_F(EngineTest, NestedRoutineResumesItsCallerInTheSameStep) {

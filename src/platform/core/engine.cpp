@@ -317,6 +317,17 @@ std::string routineNameFrom(const char* fn) {
 }
 }  // namespace detail
 
+namespace {
+// A member routine whose component is gone, or any routine it is awaiting whose component is.
+bool boundComponentGone(const detail::RoutineState& r) {
+    for (Routine::Handle h = r.top; h; h = h.promise().awaiting) {
+        const auto& p = h.promise();
+        if (p.boundAnchor && (!p.boundAnchor->alive || p.bound->pendingDestroy())) return true;
+    }
+    return false;
+}
+}  // namespace
+
 RoutineHandle Engine::startRoutine(Behaviour& owner, Routine r) {
     if (!r.valid()) return 0;
     if (owner.pendingDestroy() || !owner.gameObject().activeInHierarchy()) {
@@ -388,7 +399,7 @@ void Engine::runRoutines() {
     for (std::size_t i = 0; i < routines_.size(); ++i) {
         detail::RoutineState& r = *routines_[i];
         if (r.stopped || r.running || !r.resume) continue;
-        if (!r.ownerAnchor->alive || r.owner->pendingDestroy()) {
+        if (!r.ownerAnchor->alive || r.owner->pendingDestroy() || boundComponentGone(r)) {
             stopRoutine(r.id);
             continue;
         }
