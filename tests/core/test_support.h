@@ -17,11 +17,10 @@ inline std::vector<std::string>& trace() {
 struct EngineTest : ::testing::Test {
     void SetUp() override {
         Log::setEcho(false);
-        Log::clear();
-        Engine::reset();
+        ResetPlatform();
         trace().clear();
     }
-    void TearDown() override { Engine::reset(); }
+    void TearDown() override { ResetPlatform(); }
     static void frames(int n, double dt = 1.0 / 60) {
         for (int i = 0; i < n; ++i) Engine::get().frameFixed(dt);
     }

@@ -40,10 +40,7 @@ struct Scratch : Play {
     void openScratch(const std::string& name, const std::string& storeSub = "") {
         using namespace platform;
         Log::setEcho(false);
-        Log::clear();
-        Layers::reset();
-        Engine::reset();
-        Device::reset();
+        ResetPlatform();
         Device::setRealtimeSource([] { return Time::realtime(); });
         dir = makeTempDir(name);
         std::filesystem::create_directories(dir / "assets" / "scenes");
@@ -52,10 +49,7 @@ struct Scratch : Play {
     // From TearDown.
     void closeScratch() {
         using namespace platform;
-        Engine::reset();
-        Store::close();
-        Device::reset();
-        Layers::reset();
+        ResetPlatform();
         std::error_code ec;
         std::filesystem::remove_all(dir, ec);
     }

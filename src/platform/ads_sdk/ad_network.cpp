@@ -12,6 +12,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(AdNetwork, ServiceOrder::AdNetwork)
+
 namespace {
 std::int64_t toUs(double seconds) {
     return std::llround(std::max(0.0, seconds) * 1e6);

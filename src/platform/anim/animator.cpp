@@ -12,6 +12,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(AnimationSystem, ServiceOrder::Animation)
+
 using P = AnimatorController::ParameterType;
 using Op = AnimatorController::Condition::Op;
 

@@ -9,6 +9,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(ParticleSystems, ServiceOrder::Particles)
+
 ParticleSystem::~ParticleSystem() {
     if (system_) system_->remove(*this);
 }

@@ -3,7 +3,11 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
+
 namespace mewo::platform {
+
+MEWO_RESET_HOOK(random, [] { Random::seed(0); })
 
 namespace {
 // xoshiro256**, seeded through splitmix64: fast, and the same sequence everywhere.

@@ -10,6 +10,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(Mixer, ServiceOrder::Audio)
+
 namespace {
 constexpr std::uint64_t kOneShot = 1ull << 63;
 // Seconds over which a stopped voice fades out, so nothing clicks.

@@ -17,11 +17,28 @@ std::unique_ptr<Engine>& instancePtr() {
     static std::unique_ptr<Engine> e;
     return e;
 }
+
+struct ServiceEntry {
+    ServiceOrder order;
+    const std::type_info* type;
+    std::unique_ptr<Service> (*create)();
+};
+std::vector<ServiceEntry>& serviceRegistry() {
+    static std::vector<ServiceEntry> r;
+    return r;
+}
+std::vector<void (*)()>& resetHooks() {
+    static std::vector<void (*)()> h;
+    return h;
+}
 }  // namespace
 
 Engine& Engine::get() {
     auto& e = instancePtr();
-    if (!e) e = std::make_unique<Engine>();
+    if (!e) {
+        e = std::make_unique<Engine>();
+        e->startServices();
+    }
     return *e;
 }
 
@@ -29,9 +46,43 @@ void Engine::reset() {
     auto& e = instancePtr();
     e.reset();
     e = std::make_unique<Engine>();
+    e->startServices();
 }
 
 Engine::Engine() = default;
+
+void Engine::registerService(ServiceOrder order, const std::type_info& type,
+                             std::unique_ptr<Service> (*create)()) {
+    auto& r = serviceRegistry();
+    for (const auto& s : r)
+        if (*s.type == type) throw std::logic_error("service registered twice: " + detail::typeNameOf(type));
+    r.push_back({order, &type, create});
+}
+
+// After the engine is in place, so a service may use it while it is built.
+void Engine::startServices() {
+    std::vector<ServiceEntry> order = serviceRegistry();
+    std::stable_sort(order.begin(), order.end(),
+                     [](const ServiceEntry& a, const ServiceEntry& b) { return a.order < b.order; });
+    for (const auto& s : order) {
+        services_.push_back(s.create());
+        serviceIndex_[std::type_index(*s.type)] = services_.back().get();
+    }
+}
+
+void Engine::missingService(const std::type_info& type) {
+    throw std::logic_error("no service " + detail::typeNameOf(type) + ": its module is not linked");
+}
+
+void registerResetHook(void (*reset)()) {
+    resetHooks().push_back(reset);
+}
+
+void ResetPlatform() {
+    Engine::reset();
+    for (auto* hook : resetHooks()) hook();
+    Log::clear();
+}
 
 Engine::~Engine() {
     // Objects first (their components may talk to services), then services.
@@ -76,6 +127,8 @@ void AppLifecycle::bringToForeground() {
     background_ = false;
     Engine::get().post([] { Engine::get().applicationPause(false); });
 }
+
+MEWO_SERVICE(AppLifecycle, ServiceOrder::AppLifecycle)
 
 void AppLifecycle::frameEnd(double) {
     if (!pendingBackground_) return;

@@ -144,21 +144,23 @@ class Engine {
     std::size_t pendingInvokes() const;
 
     // ---- services ----------------------------------------------------------------------
+    // A service the engine created at start (every module that registers one is linked).
     template <class S>
     S& service() {
-        auto it = serviceIndex_.find(typeid(S));
-        if (it != serviceIndex_.end()) return static_cast<S&>(*it->second);
-        auto s = std::make_unique<S>();
-        S& ref = *s;
-        serviceIndex_[typeid(S)] = s.get();
-        services_.push_back(std::move(s));
-        return ref;
+        if (S* s = findService<S>()) return *s;
+        missingService(typeid(S));
     }
+    // Every service, in the order they were created and are called.
+    const std::vector<std::unique_ptr<Service>>& services() const { return services_; }
     template <class S>
     S* findService() const {
         auto it = serviceIndex_.find(typeid(S));
         return it == serviceIndex_.end() ? nullptr : static_cast<S*>(it->second);
     }
+    // A module makes its service known at load time (MEWO_SERVICE); the engine creates them all,
+    // in ServiceOrder, when it starts.
+    static void registerService(ServiceOrder order, const std::type_info& type,
+                                std::unique_ptr<Service> (*create)());
 
     bool inFixedStep() const { return inFixedStep_; }
     detail::RoutineState* runningRoutine() const { return runningRoutine_; }
@@ -190,6 +192,8 @@ class Engine {
         std::int64_t dueUs;
     };
 
+    void startServices();
+    [[noreturn]] static void missingService(const std::type_info& type);
     void runStarts();
     void runFixedSteps();
     void runUpdates();
@@ -266,4 +270,27 @@ class Engine {
     std::unordered_map<std::type_index, Service*> serviceIndex_;
 };
 
+// Tests: one call puts every piece of platform state back as the program starts: a fresh engine
+// (and with it every service), then each module's own global state (device, store closed, layers,
+// the random stream), then an empty log.
+void ResetPlatform();
+// A module's part of ResetPlatform, registered at load time (MEWO_RESET_HOOK).
+void registerResetHook(void (*reset)());
+
 }  // namespace mewo::platform
+
+// Makes a module's service known to the engine, which creates it at start in ServiceOrder.
+#define MEWO_SERVICE(T, ORDER)                                                                      \
+    namespace {                                                                                     \
+    [[maybe_unused]] const bool mewo_service_##T =                                                  \
+        (::mewo::platform::Engine::registerService(                                                 \
+             ORDER, typeid(T),                                                                      \
+             []() -> std::unique_ptr<::mewo::platform::Service> { return std::make_unique<T>(); }), \
+         true);                                                                                     \
+    }
+
+// Adds a module's global state to what ResetPlatform puts back.
+#define MEWO_RESET_HOOK(NAME, FN)                                                                    \
+    namespace {                                                                                      \
+    [[maybe_unused]] const bool mewo_reset_##NAME = (::mewo::platform::registerResetHook(FN), true); \
+    }

@@ -5,9 +5,12 @@
 #include <nlohmann/json.hpp>
 #include <stdexcept>
 
+#include "engine_internal.h"
 #include "log.h"
 
 namespace mewo::platform {
+
+MEWO_RESET_HOOK(layers, Layers::reset)
 namespace {
 std::array<std::string, 32>& names() {
     static std::array<std::string, 32> n = [] {

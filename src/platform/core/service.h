@@ -1,7 +1,23 @@
 #pragma once
 // A platform module that takes part in the frame (physics, navigation, animation, particles, audio,
-// the ad network...). Services live as long as the engine and are called in creation order.
+// the ad network...). The engine creates every registered service when it starts, in the order
+// below, and calls them in that order in each frame step; they live as long as the engine.
 namespace mewo::platform {
+
+// The one start-up order. Input first, so a frame's steps see the input of that frame; the
+// simulation in frame-step order; the mixer after everything that starts sounds; the ad network
+// before the app's lifecycle, so full-screen content shown during the ad network's frame end
+// sends the app to the background at the end of that same frame.
+enum class ServiceOrder : int {
+    Input,
+    Physics,
+    Navigation,
+    Animation,
+    Particles,
+    Audio,
+    AdNetwork,
+    AppLifecycle,
+};
 
 class Service {
   public:

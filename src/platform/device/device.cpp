@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/device/build_settings.h"
 #include "platform/device/device_state.h"
@@ -20,6 +21,8 @@
 extern char** environ;
 
 namespace mewo::platform {
+
+MEWO_RESET_HOOK(device, Device::reset)
 namespace detail {
 
 DeviceState& state() {

@@ -17,6 +17,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(Navigation, ServiceOrder::Navigation)
+
 namespace nav_detail {
 
 namespace {

@@ -10,6 +10,8 @@
 
 namespace mewo::platform {
 
+MEWO_SERVICE(PhysicsWorld, ServiceOrder::Physics)
+
 using physics_detail::toBt;
 using physics_detail::toGlm;
 

@@ -21,6 +21,7 @@
 #include <variant>
 #include <vector>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 
 // File layout (SQLite, WAL journal, application_id 'MeWo'):
@@ -42,6 +43,8 @@
 // create (data dir, database file, moved-aside files) ourselves.
 
 namespace mewo::platform {
+
+MEWO_RESET_HOOK(store, Store::close)
 namespace fs = std::filesystem;
 
 namespace {

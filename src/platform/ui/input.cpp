@@ -2,7 +2,11 @@
 
 #include <algorithm>
 
+#include "platform/core/engine_internal.h"
+
 namespace mewo::platform {
+
+MEWO_SERVICE(InputActions, ServiceOrder::Input)
 
 namespace {
 constexpr std::array<const char*, kActionCount> kNames = {
