@@ -9,6 +9,7 @@
 #include <string>
 
 #include "ads/AdmobAdsManager.h"
+#include "ads/ingameadsmanager.h"
 #include "antagonists/camerashake.h"
 #include "cat/Mewo_FirstPersonController.h"
 #include "flow/Mewo_Game_Manager.h"
@@ -131,6 +132,20 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
              const dooropen& d = comp<dooropen>("door_front");
              return std::abs(glm::dot(d.door->localRotation(), d.openRotation)) > std::cos(glm::radians(0.5));
          }},
+        {"the hunger bar's last second", 2, Base::Game, 1, [] { Mewo_questmanager::Instance->hunger = 1; },
+         [] { return shown("foodpanel"); }},
+        // With no rewarded ad to show, only the switch's own timing is left.
+        {"the prize wheel's switch", 2, Base::Game, 2,
+         [] {
+             comp<Mewo_FirstPersonController>("cat").teleport(Vector3(3.6f, 0, -7));
+             // Until the next physics step has seen the cat on it.
+             ASSERT_TRUE(runUntil([] { return comp<Animator>("wheelswitchmodel").GetBool("on"); }, 1));
+         },
+         [] { return !comp<Animator>("wheelswitchmodel").GetBool("on"); }, "fill.rewarded=0"},
+        // The timer runs out 0.5 s on; its countdown then shows each number for 1 s.
+        {"the in-game ad countdown", 2, Base::Game, 1.5,
+         [] { comp<ingameadsmanager>("adtimer").currentTime = 0.5f; },
+         [] { return comp<Text>("adcountdowntext").text == "AD in 2"; }},
         // An interstitial that never fills: the loading-ad overlay waits 5 s, looks again, waits 5 s.
         {"the loading-ad overlay of an interstitial", 2, Base::Real, 10,
          [] {
