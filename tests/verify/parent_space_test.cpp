@@ -1,7 +1,9 @@
-// Everything in the house that moves or turns, hung under a parent that is itself moved and turned
+// Everything in the house that moves, turns or shakes, hung under a parent that is itself moved and turned
 // off the axes, so that a mover which mixes up its local and world space, or the order of its
 // rotations, lands somewhere else.
 #include "../quests/house_fixture.h"
+#include "antagonists/Mewo_shake.h"
+#include "antagonists/camerashake.h"
 #include "props/dooropen.h"
 #include "props/slidingdoor.h"
 #include "rewards/spinwheel.h"
@@ -125,6 +127,41 @@ TEST_F(movers_under_a_turned_parent, ThePrizeWheelTurnsAboutTheWorldXAxis) {
         const float angle = glm::degrees(glm::angle(delta));
         EXPECT_NEAR(angle, w.totalRotation - turnedBefore, 1e-2) << "frame " << i;
         EXPECT_GT(std::abs(glm::axis(delta).x), 0.9999f) << "frame " << i;
+    }
+}
+
+// The shakes move their object within its parent's plane of x and y: its local z never changes, the
+// sideways moves stay within the magnitude, and it comes back to its local rest position.
+TEST_F(movers_under_a_turned_parent, ShakesMoveInTheirParentsSpaceAndComeBackToRest) {
+    addUnderParent(R"({"id": "struck", "name": "Person", "transform": {"position": [0.5, 1, -2]},
+                       "components": [{"type": "Mewo_shake"}]},
+                      {"id": "camera", "name": "Camera", "transform": {"position": [0, 1.6, 0.2]},
+                       "components": [{"type": "camerashake", "levelfail": "#camera"}]})");
+    start();
+    struct Case {
+        const char* id;
+        float magnitude, seconds;
+        std::function<void()> shake;
+    };
+    const Case cases[] = {
+        {"struck", 0.2f, 0.3f, [] { comp<Mewo_shake>("struck").Shake(0.3f, 0.2f); }},
+        {"camera", 0.3f, 0.5f, [] { comp<camerashake>("camera").Startshakecamera(); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const Vector3 rest = t(c.id).localPosition();
+        c.shake();
+        float furthest = 0;
+        for (int i = 0; i < static_cast<int>(c.seconds * 60) - 2; ++i) {
+            frames(1);
+            const Vector3 off = t(c.id).localPosition() - rest;
+            EXPECT_NEAR(off.z, 0, 1e-5) << "frame " << i;
+            EXPECT_LE(std::max(std::abs(off.x), std::abs(off.y)), c.magnitude + 1e-5) << "frame " << i;
+            furthest = std::max(furthest, glm::length(off));
+        }
+        EXPECT_GT(furthest, 0.01f) << "it shook";
+        seconds(0.2);
+        EXPECT_NEAR(glm::distance(t(c.id).localPosition(), rest), 0, 1e-5) << "back at rest";
     }
 }
 
