@@ -229,6 +229,45 @@ TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
     }
 }
 
+// Every cat and every Varo look costs 500 coins a place in its list, the first one unlocked, and
+// the price shown is the price the buy button charges.
+TEST_F(shipped, EveryLookIsPricedAtFiveHundredAPlaceInItsList) {
+    openMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    struct List {
+        const char* name;
+        std::size_t size;
+        const char *open, *right, *price, *buy, *unlockKey;
+    };
+    const Mewo_Manu_Manager& m = *Mewo_Manu_Manager::Instance;
+    const List lists[] = {
+        {"cats", m.Cat_Animators.size(), "cats", "catright", "catprice", "buycat", "Cat_Unlocked_"},
+        {"Varo looks", m.Varo_Materials.size(), "varolook", "varoright", "varoprice", "buyvaro",
+         "Varo_Unlocked_"},
+    };
+    for (const List& l : lists) {
+        SCOPED_TRACE(l.name);
+        TearDown();
+        SetUp();
+        Store::SetInt("Coins", 100000);
+        openMenu();
+        ASSERT_FALSE(HasFatalFailure());
+        if (std::string(l.open) == "varolook") press("play");
+        press(l.open);
+        EXPECT_EQ(comp<Text>(l.price).text, "Unlocked");
+        for (std::size_t i = 1; i < l.size; ++i) {
+            SCOPED_TRACE(i);
+            press(l.right);
+            const int price = static_cast<int>(i) * 500;
+            EXPECT_EQ(comp<Text>(l.price).text, "Price: " + std::to_string(price));
+            const int before = Store::GetInt("Coins", 0);
+            press(l.buy);
+            EXPECT_EQ(before - Store::GetInt("Coins", 0), price);
+            EXPECT_EQ(Store::GetInt(l.unlockKey + std::to_string(i), 0), 1);
+        }
+    }
+}
+
 // Each quest row's "/N" names the total the quest manager counts to.
 TEST_F(shipped, EveryQuestRowNamesTheTotalItCountsTo) {
     openHouse();
