@@ -507,7 +507,16 @@ void WorldImpl::buildBody(BodySlot& b) {
     Rigidbody& rb = *b.rb;
     b.children = b.newChildren;
     btCollisionShape* shape;
-    if (!b.children.empty()) {
+    const bool alone =
+        b.children.size() == 1 && samePose(b.children.front()->localPose, btTransform::getIdentity());
+    if (alone) {
+        // A body of one collider centred on it carries that shape itself: Bullet sweeps only
+        // convex bodies for continuous collision, and a compound around one shape is also slower.
+        ColliderSlot* c = b.children.front();
+        c->body = &b;
+        c->childIndex = 0;
+        shape = c->shape.get();
+    } else if (!b.children.empty()) {
         b.compound = std::make_unique<btCompoundShape>(true, static_cast<int>(b.children.size()));
         for (std::size_t i = 0; i < b.children.size(); ++i) {
             ColliderSlot* c = b.children[i];
@@ -524,8 +533,8 @@ void WorldImpl::buildBody(BodySlot& b) {
     const float mass = kinematic ? 0.0f : std::max(rb.mass, 1e-7f);
     btVector3 inertia(0, 0, 0);
     if (!kinematic) {
-        if (b.compound)
-            b.compound->calculateLocalInertia(mass, inertia);
+        if (!b.children.empty())
+            shape->calculateLocalInertia(mass, inertia);
         else
             inertia.setValue(0.1f * mass, 0.1f * mass, 0.1f * mass);
         // A flat shape would get an axis with no inertia and spin without bound.
@@ -553,15 +562,18 @@ void WorldImpl::buildBody(BodySlot& b) {
     if (!kinematic) {
         b.body->setLinearVelocity(toBt(rb.velocity_) * b.body->getLinearFactor());
         b.body->setAngularVelocity(toBt(rb.angularVelocity_) * b.body->getAngularFactor());
-        if (b.compound) {
-            // Continuous collision for fast throws: a swept sphere inside the smallest extent.
+        if (!b.children.empty()) {
+            // Continuous collision for fast throws: once a step moves the body more than half its
+            // smallest extent, a sphere filling that extent is swept along the step and the body
+            // stops where the sphere first touches, so it can neither pass through a wall (0.15)
+            // nor sink into a floor.
             btVector3 mn, mx;
-            b.compound->getAabb(btTransform::getIdentity(), mn, mx);
+            shape->getAabb(btTransform::getIdentity(), mn, mx);
             const btVector3 ext = mx - mn;
             const float smallest = std::min({ext.x(), ext.y(), ext.z()});
             if (smallest > 0) {
                 b.body->setCcdMotionThreshold(smallest * 0.5f);
-                b.body->setCcdSweptSphereRadius(smallest * 0.25f);
+                b.body->setCcdSweptSphereRadius(smallest * 0.5f);
             }
         }
     }
