@@ -1,5 +1,6 @@
 #include "cat/Mewo_CameraRaycastThrow.h"
 
+#include <algorithm>
 #include <string>
 
 #include "ads/AdmobAdsManager.h"
@@ -37,6 +38,55 @@ void Mewo_CameraRaycastThrow::Start() {
 
 void Mewo_CameraRaycastThrow::Update() {
     UpdateCrosshair();
+    KeepHeldClear();
+}
+
+// The held thing rides at the hold point unless a wall, floor or piece of furniture lies between
+// the eye and there: then it is held short of it, and pushed back out of anything it would still
+// poke into (pressed against a wall, the eye is closer to it than the thing is big).
+void Mewo_CameraRaycastThrow::KeepHeldClear() {
+    // A gun rides hidden at the hold point and is shown there again at the drop, so it is kept
+    // clear too; the "gun4" pick-up stays where it lay.
+    if (!pickedObject || !Object_Pos || pickedObject->transform().parent() != &*Object_Pos) return;
+    GameObject& held = *pickedObject;
+    auto* collider = held.GetComponent<Collider>();
+    if (!collider) return;
+    const ShapeDesc shape = collider->shapeDesc();
+    float radius = 0;
+    switch (shape.kind) {
+        case ShapeDesc::Kind::Box:
+            radius = 0.5f * glm::length(shape.size);
+            break;
+        case ShapeDesc::Kind::Sphere:
+            radius = shape.radius;
+            break;
+        case ShapeDesc::Kind::Capsule:
+            radius = 0.5f * shape.height;
+            break;
+        default: {
+            Vector3 lo, hi;
+            if (collider->worldBounds(lo, hi)) radius = 0.5f * glm::length(hi - lo);
+        }
+    }
+    const Vector3 offset = collider->worldCenter() - held.transform().position();
+    const Vector3 eye = playerCamera->transform().position();
+    const Vector3 toHold = Object_Pos->position() - eye;
+    const float reach = glm::length(toHold);
+    Vector3 centre = Object_Pos->position();
+    const GameObject* cat = &gameObject();
+    RaycastHit hit;
+    if (reach > 1e-5f && Physics::SphereCast(eye, radius, toHold / reach, reach, HoldBlockers, hit, cat))
+        centre = eye + toHold / reach * hit.distance;
+    for (int i = 0; i < 4; ++i) {
+        bool moved = false;
+        for (const OverlapHit& o : Physics::OverlapCapsule(centre, centre, radius, HoldBlockers, cat)) {
+            if (o.depth <= 1e-4f) continue;
+            centre += o.normal * (o.depth + 1e-3f);
+            moved = true;
+        }
+        if (!moved) break;
+    }
+    held.transform().setPosition(centre - offset);
 }
 
 void Mewo_CameraRaycastThrow::ClearHighlight() {
@@ -191,8 +241,8 @@ void Mewo_CameraRaycastThrow::Release() {
         body.isKinematic = false;
         body.setVelocity(Vector3(0, 0, 0));
         body.setAngularVelocity(Vector3(0, 0, 0));
-        body.AddForce(normalizedOrZero(playerCamera->transform().forward()) * DropImpulse,
-                      ForceMode::Impulse);
+        const float impulse = DropImpulse * std::min(1.0f, body.mass / FlingMassFloor);
+        body.AddForce(normalizedOrZero(playerCamera->transform().forward()) * impulse, ForceMode::Impulse);
         const float x = Random::Range(-DropTorque, DropTorque);
         const float y = Random::Range(-DropTorque, DropTorque);
         const float z = Random::Range(-DropTorque, DropTorque);

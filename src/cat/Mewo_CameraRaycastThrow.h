@@ -46,6 +46,11 @@ struct Mewo_CameraRaycastThrow : Behaviour {
     // Fling given to a dropped object, and the bound of each random torque component.
     static constexpr float DropImpulse = 40;
     static constexpr float DropTorque = 150;
+    // The fling leaves no faster than it sends a 3 kg household thing (about 13 m/s): the full
+    // impulse would throw a light gun or a poop through the walls.
+    static constexpr float FlingMassFloor = 3;
+    // What a carried thing is held clear of: walls, floors, furniture (Default) and door leaves.
+    static constexpr int HoldBlockers = (1 << 0) | (1 << 10);
     static constexpr float PeeSeconds = 5;
 
     void Start() override;
@@ -104,6 +109,7 @@ struct Mewo_CameraRaycastThrow : Behaviour {
     void StopPhysics(GameObject& held);
     void ParentToHoldPoint(GameObject& held);
     void Release();
+    void KeepHeldClear();
 };
 
 // The cat's paw attack: "Attack" on for 0.85 s; a press while it is on is ignored.

@@ -236,7 +236,27 @@ TEST_F(cat_Hands, FreeToCarryingAndBackByDrop) {
     EXPECT_EQ(errors(), 0) << errorText();
 }
 
-TEST_F(cat_Hands, TheDropFlingsWithImpulseFortyAlongTheViewAndARandomTorque) {
+TEST_F(cat_Hands, TheDropFlingsWithImpulseFortyAlongTheViewButNoFasterThanAThreeKiloThing) {
+    // An impulse of 40 sends 3 kg and more off at 40 / mass; lighter things leave as a 3 kg one.
+    struct Case {
+        float mass, speed;
+    };
+    for (const Case& c : {Case{0.2f, 40.0f / 3}, Case{1, 40.0f / 3}, Case{3, 40.0f / 3}, Case{8, 5}}) {
+        SCOPED_TRACE(c.mass);
+        restart();
+        start();
+        obj("vase").GetComponent<Rigidbody>()->mass = c.mass;
+        see("vase");
+        pick();
+        lookAtPoint(Vector3(4, 1, 3));
+        const Vector3 forward = obj("eye").transform().forward();
+        drop();
+        frames(1);
+        EXPECT_LT(glm::length(obj("vase").GetComponent<Rigidbody>()->velocity() - forward * c.speed), 0.05f);
+    }
+}
+
+TEST_F(cat_Hands, TheDropFlingsAlongTheViewWithARandomTorque) {
     start();
     see("vase");
     pick();
@@ -249,8 +269,8 @@ TEST_F(cat_Hands, TheDropFlingsWithImpulseFortyAlongTheViewAndARandomTorque) {
         << "released where it was held";
     frames(1);
     Rigidbody& body = *obj("vase").GetComponent<Rigidbody>();
-    // Mass 1: an impulse of 40 is a speed of 40.
-    EXPECT_LT(glm::length(body.velocity() - forward * 40.0f), 0.05f);
+    // Mass 1: the impulse of 40 leaves at the 3 kg speed.
+    EXPECT_LT(glm::length(body.velocity() - forward * (40.0f / 3)), 0.05f);
     EXPECT_GT(glm::length(body.angularVelocity()), 0.1f) << "a random spin";
 
     // The same seed draws the same torque: a second drop from the same state spins the same way.
@@ -337,7 +357,7 @@ TEST_F(cat_Hands, AGunFourPickUpStaysHiddenWhereItLayAndIsFlungFromThere) {
     EXPECT_TRUE(pickup.activeSelf());
     EXPECT_LT(glm::length(pickup.transform().position() - lay), 1e-4f);
     frames(1);
-    EXPECT_GT(glm::length(pickup.GetComponent<Rigidbody>()->velocity()), 39.0f) << "flung from where it lay";
+    EXPECT_GT(glm::length(pickup.GetComponent<Rigidbody>()->velocity()), 13.0f) << "flung from where it lay";
     EXPECT_FALSE(obj("m4").activeSelf());
     EXPECT_EQ(errors(), 0) << errorText();
 }
