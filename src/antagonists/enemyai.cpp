@@ -7,6 +7,7 @@
 #include "antagonists/camerashake.h"
 #include "flow/vocabulary.h"
 #include "platform/audio/audio.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 
 namespace mewo {
@@ -56,14 +57,65 @@ void enemyai::Chase() {
     }
 }
 
+namespace {
+// A walked-round target must move this far before the way round is looked up again.
+constexpr float kReplanDistance = 0.25f;
+// A corner this close (across the floor) counts as reached.
+constexpr float kCornerReached = 0.05f;
+
+float flatDistance(const Vector3& a, const Vector3& b) {
+    return glm::length(Vector3(a.x - b.x, 0, a.z - b.z));
+}
+}  // namespace
+
+// Straight at the target when the mesh has nothing in between (or there is no mesh, as in a bare
+// room); otherwise at the next corner of the way round, across the floor at the person's height.
+// With a mesh but no way there (the cat up on the bed), the person stays where they are.
+Vector3 enemyai::NextAim(const Vector3& from, const Vector3& target) {
+    auto* nav = Engine::get().findService<Navigation>();
+    if (!nav || !nav->hasMesh()) return target;
+    // Looked up again when the target has moved on, or when something else has moved the person
+    // (a shake putting them back, a teleport) off where their last step left them.
+    if (!routed_ || distance(routeTarget_, target) > kReplanDistance ||
+        distance(from, steppedTo_) > kReplanDistance) {
+        routed_ = true;
+        routeTarget_ = target;
+        if (Navigation::CalculatePath(from, target, route_)) {
+            route_.erase(route_.begin());  // where the person stands
+            if (route_.empty()) route_.push_back(target);
+        } else {
+            route_.clear();
+        }
+    }
+    if (route_.empty()) return from;
+    while (route_.size() > 1 && flatDistance(from, route_.front()) < kCornerReached)
+        route_.erase(route_.begin());
+    if (route_.size() == 1) return target;
+    return Vector3(route_.front().x, from.y, route_.front().z);
+}
+
 void enemyai::MoveTowards(const Vector3& target, float speed) {
-    Vector3 direction = target - transform().position();
-    direction = glm::length(direction) > 0.00001f ? glm::normalize(direction) : Vector3(0, 0, 0);
-    const Vector3 position =
-        transform().position() + direction * speed * static_cast<float>(Time::deltaTime());
+    Vector3 position = transform().position();
+    float step = speed * static_cast<float>(Time::deltaTime());
+    Vector3 aim = NextAim(position, target);
+    // A step that passes a corner goes on round it, so the pace is the same on a bent way.
+    for (int turns = 0; turns < 4; ++turns) {
+        Vector3 direction = aim - position;
+        const float left = glm::length(direction);
+        direction = left > 0.00001f ? direction / left : Vector3(0, 0, 0);
+        if (aim == target || left > step || left <= 0.00001f) {
+            position += direction * step;
+            break;
+        }
+        position = aim;
+        step -= left;
+        aim = NextAim(position, target);
+    }
     transform().setPosition(position);
-    // Turn about the vertical only; standing right above or below the point leaves the heading.
-    const Vector3 lookPoint(target.x, position.y, target.z);
+    steppedTo_ = position;
+    // Turn about the vertical only, toward where the person walks; standing right above or below
+    // the point leaves the heading.
+    const Vector3 lookPoint(aim.x, position.y, aim.z);
     if (glm::length(lookPoint - position) > 0.00001f) transform().LookAt(lookPoint);
 }
 
@@ -78,10 +130,10 @@ void enemyai::AttackPlayer() {
 }
 
 void enemyai::ShakeCamera() {
-    // The shake runs on the camera, so it finishes (and restores the camera) whatever happens to
-    // this person meanwhile.
-    camerashake& shaker = *camerashake::instance;
-    shaker.StartRoutine(shaker.Shake(0.5f, 0.3f));
+    // The shaker's routine runs on this person: after Varo's swat the first-person camera is
+    // hidden, and a routine cannot run on a hidden object. The level-fail panel it schedules
+    // comes on the camera all the same.
+    StartRoutine(camerashake::instance->Shake(0.5f, 0.3f));
 }
 
 void enemyai::PeedOn(float duration) {

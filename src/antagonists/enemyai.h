@@ -1,7 +1,9 @@
 #pragma once
-// A person of the house (tagged "Human") walking a fixed loop of waypoints, straight at each one,
-// without a navigation mesh. Struck by a fast thrown object or peed on, the person runs after the
-// cat and attacks it; every attack shakes the camera half a second later.
+// A person of the house (tagged "Human") walking a fixed loop of waypoints, straight at each one.
+// Struck by a fast thrown object or peed on, the person runs after the cat and attacks it; every
+// attack shakes the camera half a second later. People move their own transform, not through an
+// agent; where a wall stands between them and where they are going, they take the way round that
+// the house's navigation mesh gives (through the doorways), at the same speed.
 #include <vector>
 
 #include "platform/anim/animator.h"
@@ -56,6 +58,13 @@ struct enemyai : Behaviour {
     void AttackPlayer();
     void MoveTowards(const Vector3& target, float speed);
     Routine PausePatrol(float duration);
+    Vector3 NextAim(const Vector3& from, const Vector3& target);
+
+    // The way round to `routeTarget_`: the corners still ahead, the last one the target's foot.
+    std::vector<Vector3> route_;
+    Vector3 routeTarget_{0, 0, 0};
+    Vector3 steppedTo_{0, 0, 0};  // where the last step put the person
+    bool routed_ = false;
 };
 
 }  // namespace mewo
