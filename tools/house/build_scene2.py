@@ -238,6 +238,13 @@ class House:
                 pieces.append(pane)
             cursor = a1
         piece("Wall", cursor, hi + t / 2, 0, h)
+        if w.barrier:
+            # Unseen, up to well over any throw's height: nothing flung in the garden leaves it.
+            c = (lo + hi) / 2
+            y0, y1 = h, L.BARRIER_TOP
+            pieces.append(obj("Barrier", pos=(c, (y0 + y1) / 2, fixed) if along_x else (fixed, (y0 + y1) / 2, c),
+                              scale=(hi - lo + t, y1 - y0, t) if along_x else (t, y1 - y0, hi - lo + t),
+                              components=[box_collider()]))
         return obj(w.name, children=pieces)
 
     @staticmethod
@@ -294,6 +301,7 @@ class House:
             hinge_x = -w / 2 if d.hinge == "start" else w / 2
             panel = obj("Door Panel", pos=(w / 2, panel_h / 2, 0), scale=(w - 0.04, panel_h, 0.045),
                         components=[renderer(L.M["door"]), box_collider()])
+            panel["layer"] = L.DOOR_LAYER
             leaf = obj(f"{d.name} Leaf", id=f"{d.id}_leaf", pos=(hinge_x, 0, 0),
                        rot=(0, 0 if d.hinge == "start" else 180, 0),
                        components=[{"type": "Rigidbody", "isKinematic": True, "useGravity": False}],
@@ -309,6 +317,7 @@ class House:
                                       components=[renderer(L.M["glass"], shadows=False), box_collider(),
                                                   {"type": "Rigidbody", "isKinematic": True,
                                                    "useGravity": False}]))
+                leaf_parts[-1]["layer"] = L.DOOR_LAYER
         else:
             raise BuildError(f"layout: {d.id}: unknown door kind {d.kind!r}")
         return obj(d.name, id=d.id, tag="Door", pos=(d.at[0], 0, d.at[1]), rot=(0, yaw, 0), components=[trigger],

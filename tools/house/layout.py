@@ -17,6 +17,12 @@ CEILING_THICKNESS = 0.1
 # How far a door's trigger volume reaches out of the wall on each side: the door starts opening
 # while the one walking up is still this far from the wall.
 DOOR_REACH = 0.8
+# Door leaves are on their own layer, which the cat's body does not collide with: the leaf swings
+# open as the cat comes, so it never shoves or pins the cat against a jamb.
+DOOR_LAYER = "Door"
+# The garden's fences and the house's south wall carry an unseen barrier up to this height, above
+# the top of any throw, so nothing flung in the garden lands outside it or on the roof.
+BARRIER_TOP = 6.0
 
 
 # ---- materials (names in assets/materials.json) --------------------------------------------------
@@ -106,6 +112,7 @@ class WallLine:
     material: str
     height: float = WALL_HEIGHT
     thickness: float = WALL_THICKNESS
+    barrier: bool = False  # an unseen barrier above it, up to BARRIER_TOP (the garden's edges)
 
 
 @dataclass
@@ -184,7 +191,7 @@ ROOMS = [
 
 # ---- walls and fences ------------------------------------------------------------------------------
 WALLS = [
-    WallLine("South wall", (0, 0), (21.5, 0), M["wall"]),
+    WallLine("South wall", (0, 0), (21.5, 0), M["wall"], barrier=True),
     WallLine("North wall", (0, 10), (15, 10), M["wall"]),
     WallLine("West wall", (0, 0), (0, 10), M["wall"]),
     WallLine("Living-hall wall", (5.5, 0), (5.5, 10), M["wall"]),
@@ -194,11 +201,11 @@ WALLS = [
     WallLine("Kitchen-garage wall", (15, 0), (15, 10), M["wall"]),
     WallLine("Garage north wall", (15, 6), (21.5, 6), M["wall_garage"]),
     WallLine("Garage east wall", (21.5, 0), (21.5, 6), M["wall_garage"]),
-    WallLine("Garden fence west", (-3, -12), (-3, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS),
-    WallLine("Garden fence south", (-3, -12), (24.5, -12), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS),
-    WallLine("Garden fence east", (24.5, -12), (24.5, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS),
-    WallLine("Garden fence north-west", (-3, 0), (0, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS),
-    WallLine("Garden fence north-east", (21.5, 0), (24.5, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS),
+    WallLine("Garden fence west", (-3, -12), (-3, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS, barrier=True),
+    WallLine("Garden fence south", (-3, -12), (24.5, -12), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS, barrier=True),
+    WallLine("Garden fence east", (24.5, -12), (24.5, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS, barrier=True),
+    WallLine("Garden fence north-west", (-3, 0), (0, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS, barrier=True),
+    WallLine("Garden fence north-east", (21.5, 0), (24.5, 0), M["fence"], FENCE_HEIGHT, FENCE_THICKNESS, barrier=True),
 ]
 
 # ---- doors -----------------------------------------------------------------------------------------
