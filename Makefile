@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 MEWO := $(BUILD_DIR)/src/app/mewo
 
-.PHONY: all deps configure build run test bench bench-window bench-memory format format-check test-sanitize fuzz soak clean
+.PHONY: all deps configure build run test bench bench-window bench-memory format format-check test-sanitize fuzz soak sweep clean
 
 all: build
 
@@ -77,6 +77,11 @@ fuzz: deps
 	@cd $(FUZZ_DIR)/fuzz && ASAN_OPTIONS=detect_leaks=0 ./fuzz_script -max_total_time=$(FUZZ_SECONDS) \
 		-timeout=10 -rss_limit_mb=4096 -print_final_stats=1 corpus_script \
 		$(CURDIR)/tests/e2e seeds_script $(CURDIR)/fuzz/regressions/script
+
+# Everything the cat can fling, dropped and flung from every pick spot and wall of the house in
+# every direction and at every pitch, and carried into every wall (make test runs a sample).
+sweep: build
+	@MEWO_HOLDS_SWEEP=full $(BUILD_DIR)/tests/house/house_holds_tests --gtest_filter='*Flung*:*Carries*'
 
 # Two hours of headless play with random inputs, network flaps and ad faults (see tests/soak).
 SOAK_SECONDS ?= 7200
