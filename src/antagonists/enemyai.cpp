@@ -72,8 +72,7 @@ float flatDistance(const Vector3& a, const Vector3& b) {
 // room); otherwise at the next corner of the way round, across the floor at the person's height.
 // With a mesh but no way there (the cat up on the bed), the person stays where they are.
 Vector3 enemyai::NextAim(const Vector3& from, const Vector3& target) {
-    auto* nav = Engine::get().findService<Navigation>();
-    if (!nav || !nav->hasMesh()) return target;
+    if (!Navigation::HasMesh()) return target;
     // Looked up again when the target has moved on, or when something else has moved the person
     // (a shake putting them back, a teleport) off where their last step left them.
     if (!routed_ || distance(routeTarget_, target) > kReplanDistance ||

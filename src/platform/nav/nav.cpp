@@ -466,6 +466,11 @@ bool Navigation::SamplePosition(const Vector3& source, NavMeshHit& hit, float ma
     return true;
 }
 
+bool Navigation::HasMesh() {
+    auto* nav = Engine::get().findService<Navigation>();
+    return nav && nav->hasMesh();
+}
+
 bool Navigation::CalculatePath(const Vector3& from, const Vector3& to, std::vector<Vector3>& corners) {
     corners.clear();
     auto& nav = Engine::get().service<Navigation>().impl();

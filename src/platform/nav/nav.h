@@ -55,6 +55,8 @@ class Navigation : public Service {
     void navigationStep(double dt) override;
     void sceneSwitched() override;
 
+    // Whether the scene has a navigation mesh at all (a bare room has none).
+    static bool HasMesh();
     // The nearest point of the mesh within maxDistance of `source`.
     static bool SamplePosition(const Vector3& source, NavMeshHit& hit, float maxDistance);
     // The corners of the path between two points (both snapped onto the mesh), start and end
