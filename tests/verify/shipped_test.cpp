@@ -153,6 +153,13 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
              ASSERT_TRUE(shown("adloading"));
          },
          [] { return !shown("adloading"); }, "fill.interstitial=0"},
+        // No app-open ad to show: the overlay still fills over its 2 s.
+        {"the loading-ad overlay of an app-open ad", 1, Base::Real, 2,
+         [] {
+             AdmobAdsManager::Instance->ShowAppOpenAd();
+             ASSERT_TRUE(shown("adloading"));
+         },
+         [] { return !shown("adloading"); }, "fill.app_open=0"},
         // A rewarded ad that never fills: the overlay fills over 5 s before the second look.
         {"the loading-ad overlay of a rewarded ad", 1, Base::Real, 5,
          [] {
