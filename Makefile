@@ -36,7 +36,7 @@ bench: build
 
 # The house drawn in a 1280x720 window on a virtual display, alone and with 10,000 puddles.
 bench-window: build
-	@xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" $(BUILD_DIR)/bench/mewo_bench --benchmark_filter=BM_Window
+	@xvfb-run -a -s "-screen 0 1280x720x24 -nolisten tcp" $(BUILD_DIR)/bench/mewo_window_bench --benchmark_filter=BM_Window
 
 # Peak memory of the game playing the house, headless and in a window (scripts/bench-memory.sh).
 bench-memory: build

@@ -1,3 +1,5 @@
+// The windowed game, built as a module of its own (SDL, GL, ImGui and the audio device come with
+// it): the app loads it only for a windowed run, so headless runs never map those libraries.
 #include "app/windowed.h"
 
 #include <fmt/format.h>
@@ -24,38 +26,6 @@ using namespace mewo::platform;
 
 namespace {
 
-// The window a running script draws in (the `screenshot` command writes from it).
-render::GameWindow* scriptWindow = nullptr;
-
-// `screenshot FILE`: a PNG of the window as it is now; headless runs have no picture to take.
-const bool screenshotCommand = [] {
-    addScriptCommand({"screenshot",
-                      [](const ScriptLine& l) -> std::optional<std::string> {
-                          if (l.rest.empty()) return "usage: screenshot FILE";
-                          return std::nullopt;
-                      },
-                      [](ScriptPlayer& p, const ScriptLine& l) {
-                          std::string file = l.rest;
-                          if (file.size() >= 2 && file.front() == '"' && file.back() == '"')
-                              file = file.substr(1, file.size() - 2);
-                          if (!scriptWindow) {
-                              p.say("screenshot " + file + " skipped: no window");
-                              return true;
-                          }
-                          bool ok = false;
-                          std::string why;
-                          scriptWindow->requestScreenshot(file, [&](bool done, const std::string& error) {
-                              ok = done;
-                              why = error;
-                          });
-                          scriptWindow->draw(1.0 / 60);
-                          if (!ok) return p.fail(l, "cannot write the screenshot " + file + ": " + why);
-                          p.say("screenshot " + file);
-                          return true;
-                      }});
-    return true;
-}();
-
 std::string percentile(std::vector<float> v, double q) {
     if (v.empty()) return "-";
     std::sort(v.begin(), v.end());
@@ -66,20 +36,8 @@ std::string percentile(std::vector<float> v, double q) {
 
 }  // namespace
 
-bool hasDisplay() {
-    const char* display = std::getenv("DISPLAY");
-    const char* wayland = std::getenv("WAYLAND_DISPLAY");
-    return (display && *display) || (wayland && *wayland);
-}
-
-std::string headlessFallback(const Options& o) {
-    if (o.scriptFile) return "running headless: the script at a fixed step";
-    return o.dataDir ? "running headless: the demo"
-                     : "running headless: the demo, on a scratch data directory";
-}
-
-std::optional<int> runWindowed(const Options& optionsIn, const WindowedOptions& w,
-                               std::optional<Script> script) {
+std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions& w,
+                                std::optional<Script> script) {
     Options o = optionsIn;
     const bool scripted = script.has_value();
     if (w.record && scripted) {
@@ -152,7 +110,16 @@ std::optional<int> runWindowed(const Options& optionsIn, const WindowedOptions& 
     }
 
     if (scripted) {
-        scriptWindow = window.get();
+        // `screenshot FILE` in the script: the window as it is now.
+        setScriptScreenshots([&](const std::string& file, std::string* why) {
+            bool ok = false;
+            window->requestScreenshot(file, [&](bool done, const std::string& error) {
+                ok = done;
+                *why = error;
+            });
+            window->draw(1.0 / 60);
+            return ok;
+        });
         window->setScripted(true);
         {
             ScriptPlayer player(game, std::move(*script));
@@ -165,7 +132,7 @@ std::optional<int> runWindowed(const Options& optionsIn, const WindowedOptions& 
             };
             status = std::max(status, player.run(o.seconds.value_or(-1)));
         }
-        scriptWindow = nullptr;
+        setScriptScreenshots(nullptr);
         window->setScripted(false);
         // A script that ends leaves the game to the player, unless the run was bounded.
         if (o.seconds || w.screenshot) stop = true;
@@ -257,3 +224,10 @@ std::optional<int> runWindowed(const Options& optionsIn, const WindowedOptions& 
 }
 
 }  // namespace mewo::app
+
+// The window module's one entry point, looked up by the app when a run is windowed.
+extern "C" std::optional<int> mewo_play_in_window(const mewo::app::Options& options,
+                                                  const mewo::app::WindowedOptions& window,
+                                                  std::optional<mewo::app::Script> script) {
+    return mewo::app::playInWindow(options, window, std::move(script));
+}

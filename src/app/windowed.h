@@ -2,6 +2,7 @@
 // The windowed game: the frame loop on measured time (clamped to 1/3 s), drawing, pausing when the
 // window loses focus, screenshots, scripts played in the window, and recording a session as a
 // headless script.
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -24,6 +25,11 @@ bool hasDisplay();
 
 // What a run without a window plays instead, for the one line that says so: "running headless, ...".
 std::string headlessFallback(const Options& options);
+
+// Takes a screenshot of the open window into `file` (false with the reason when it cannot).
+using ScriptScreenshots = std::function<bool(const std::string& file, std::string* why)>;
+// The window a script plays in sets this for the `screenshot` command; headless there is none.
+void setScriptScreenshots(ScriptScreenshots take);
 
 // Starts the game in a window and runs it until the window closes, the game quits, --seconds run
 // out or the requested screenshot is written. Returns the exit status (0; 1 on a failed script

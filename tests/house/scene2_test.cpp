@@ -12,13 +12,11 @@
 #include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
+#include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/render/ui_draw.h"
 #include "platform/ui/ui.h"
 #include "support/play.h"
-#ifdef MEWO_HOUSE_NAV
-#include "platform/nav/nav.h"
-#endif
 
 using namespace mewo::platform;
 
@@ -153,7 +151,6 @@ TEST_F(house_scene2, DoorLeavesFillOpeningsCutInTheWalls) {
     }
 }
 
-#ifdef MEWO_HOUSE_NAV
 // Varo walks her loop on the navigation mesh: every patrol point is on it and each leg, the one
 // from her spawn included, has a whole path (through the doorways, around the furniture).
 TEST_F(house_scene2, VaroCanWalkHerWholePatrolOnTheNavigationMesh) {
@@ -181,6 +178,5 @@ TEST_F(house_scene2, VaroCanWalkHerWholePatrolOnTheNavigationMesh) {
         EXPECT_LT(std::hypot(end.x - to.x, end.z - to.z), 0.2f) << "the path stops short of the point";
     }
 }
-#endif
 
 }  // namespace

@@ -2,9 +2,8 @@
 #include "platform/render/mesh_data.h"
 
 #include <gtest/gtest.h>
-#if MEWO_HAVE_PHYSICS
+
 #include "platform/physics/primitives.h"
-#endif
 
 namespace mewo::platform::render {
 namespace {
@@ -54,7 +53,6 @@ TEST(MeshData, PrimitivesHaveTheirSizesAndFaceOutward) {
     EXPECT_TRUE(buildPrimitive(PrimitiveMesh::None).vertices.empty());
 }
 
-#if MEWO_HAVE_PHYSICS
 TEST(MeshData, WhatIsDrawnIsWhatCollides) {
     for (const Case& c : kCases) {
         const std::string name(primitiveMeshName(c.mesh));
@@ -72,7 +70,6 @@ TEST(MeshData, WhatIsDrawnIsWhatCollides) {
         }
     }
 }
-#endif
 
 }  // namespace
 }  // namespace mewo::platform::render

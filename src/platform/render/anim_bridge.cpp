@@ -3,15 +3,11 @@
 #include <cctype>
 #include <cmath>
 
-#if MEWO_HAVE_ANIM
 #include "platform/anim/animator.h"
 #include "platform/anim/particles.h"
 #include "platform/anim/visuals.h"
-#endif
 
 namespace mewo::platform::render {
-
-#if MEWO_HAVE_ANIM
 
 namespace {
 std::string lower(const std::string& s) {
@@ -114,18 +110,5 @@ void linesOf(const GameObject& obj, std::vector<LineStrip>& out) {
     s.loop = l->loop;
     out.push_back(std::move(s));
 }
-
-#else  // built without the animation module: nothing of it to draw
-
-std::optional<AnimState> animatorStateOf(const GameObject&) {
-    return std::nullopt;
-}
-std::optional<OutlineLook> outlineOf(const GameObject&) {
-    return std::nullopt;
-}
-void particlesOf(const GameObject&, std::vector<ParticleInstance>&) {}
-void linesOf(const GameObject&, std::vector<LineStrip>&) {}
-
-#endif
 
 }  // namespace mewo::platform::render

@@ -4,13 +4,9 @@
 
 #include <cmath>
 
-#if MEWO_HAVE_ADS_SDK
 #include "platform/ads_sdk/ad_network.h"
-#endif
 
 namespace mewo::platform::render {
-
-#if MEWO_HAVE_ADS_SDK
 
 namespace {
 ImVec2 v(float x, float y) {
@@ -225,27 +221,5 @@ bool AdOverlay::key(const std::string& keyName, std::string* action) {
     }
     return true;
 }
-
-#else  // built without the ad SDK stand-in: nothing is ever open
-
-void AdOverlay::attach(float, float) {}
-bool AdOverlay::open() const {
-    return false;
-}
-void AdOverlay::draw(UiPainter&, float, float, double) {}
-bool AdOverlay::press(Vector2, float, float, std::string*) {
-    return false;
-}
-bool AdOverlay::key(const std::string&, std::string*) {
-    return false;
-}
-AdOverlay::Layout AdOverlay::layout(float, float, bool) const {
-    return {};
-}
-ScreenRect AdOverlay::bannerRect(int, float, float) const {
-    return {};
-}
-
-#endif
 
 }  // namespace mewo::platform::render
