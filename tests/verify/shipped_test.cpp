@@ -361,6 +361,7 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
     };
     struct Case {
         const char* name;
+        int scene;  // 1 the menu, 2 the house
         std::function<void()> start;
         std::vector<Step> steps;
     };
@@ -374,7 +375,21 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
     };
     int coins = 0;
     const Case cases[] = {
+        {"the way into the house",
+         1,
+         [] {
+             press("play");
+             press("openworld");
+         },
+         {{"the loading panel", [] { return shown("loading"); }, 0, 0.02},
+          {"the menu volume kept", [] { return Store::GetFloat("OriginalMusicVolume", -1) == 1; }, 0.49,
+           0.52},
+          {"the music at half", [] { return Mewo_Music_Manager::instance->BgMusic_->volume() == 0.5f; }, 1.47,
+           1.5},
+          {"the half stored", [] { return Store::GetFloat("MusicVolume", -1) == 0.5f; }, 1.47, 1.52},
+          {"the house", [] { return Scenes::activeIndex() == 2; }, 1.47, 1.56}}},
         {"giving up at the food panel",
+         2,
          [&] {
              Mewo_questmanager::Instance->hunger = 0.01f;
              frames(2);
@@ -387,6 +402,7 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
           {"\"Level_Fail1\"", logged("Level_Fail1"), 3.95, 4.05},
           {"the fail panel", [] { return shown("gm_fail_panel"); }, 3.95, 4.05}}},
         {"the prize wheel",
+         2,
          [&] {
              coins = Store::GetInt("Coins", 0);
              logFrom = Log::lines().size();
@@ -404,7 +420,8 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        openHouse();
+        if (c.scene == 1) openMenu();
+        if (c.scene == 2) openHouse();
         ASSERT_FALSE(HasFatalFailure());
         c.start();  // ends with the press (or step) that starts the sequence
         const double start = Time::realtime();
