@@ -142,6 +142,9 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
              ASSERT_TRUE(runUntil([] { return comp<Animator>("wheelswitchmodel").GetBool("on"); }, 1));
          },
          [] { return !comp<Animator>("wheelswitchmodel").GetBool("on"); }, "fill.rewarded=0"},
+        // From 1200 degrees a second down to rest at 350 a second squared.
+        {"the prize wheel's spin", 2, Base::Game, 1200.0 / 350, [] { comp<spinwheel>("prizewheel").SpinR(); },
+         [] { return !comp<spinwheel>("prizewheel").isSpinning; }},
         // The timer runs out 0.5 s on; its countdown then shows each number for 1 s.
         {"the in-game ad countdown", 2, Base::Game, 1.5,
          [] { comp<ingameadsmanager>("adtimer").currentTime = 0.5f; },
