@@ -223,6 +223,11 @@ TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
         SCOPED_TRACE(i);
         TearDown();
         SetUp();
+        // Every look unlocked, so that what the house wears is the browsing alone.
+        for (std::size_t k = 1; k < n; ++k) {
+            Store::SetInt("Cat_Unlocked_" + std::to_string(k), 1);
+            Store::SetInt("Varo_Unlocked_" + std::to_string(k), 1);
+        }
         openMenu();
         ASSERT_FALSE(HasFatalFailure());
         press("cats");
