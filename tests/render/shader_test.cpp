@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 
+#include "platform/render/components.h"
 #include "platform/render/shaders.h"
 
 namespace mewo::platform::render {
@@ -21,18 +22,20 @@ TEST(Shaders, EveryProgramCompilesInBothDialects) {
     std::filesystem::create_directories(dir);
     ASSERT_GE(shaderSources().size(), 7u);
     for (const ShaderSource& s : shaderSources())
-        for (ShaderDialect d : {ShaderDialect::Desktop330, ShaderDialect::Es300})
-            for (auto [stage, text] : {std::pair{".vert", s.vertex}, std::pair{".frag", s.fragment}}) {
-                const auto file =
-                    dir / (std::string(s.name) + (d == ShaderDialect::Es300 ? "_es" : "_gl") + stage);
-                std::ofstream(file) << shaderHeader(d) << text;
-                const std::string cmd =
-                    std::string(MEWO_GLSLANG) + " " + file.string() + " > " + file.string() + ".log 2>&1";
-                const int rc = std::system(cmd.c_str());
-                std::ifstream log(file.string() + ".log");
-                const std::string out((std::istreambuf_iterator<char>(log)), {});
-                EXPECT_EQ(rc, 0) << file.filename() << ":\n" << out;
-            }
+        // The lit program is built once per pattern.
+        for (int pattern = 0; pattern < (std::string(s.name) == "lit" ? kPatternCount : 1); ++pattern)
+            for (ShaderDialect d : {ShaderDialect::Desktop330, ShaderDialect::Es300})
+                for (auto [stage, text] : {std::pair{".vert", s.vertex}, std::pair{".frag", s.fragment}}) {
+                    const auto file = dir / (std::string(s.name) + std::to_string(pattern) +
+                                             (d == ShaderDialect::Es300 ? "_es" : "_gl") + stage);
+                    std::ofstream(file) << shaderHeader(d) << patternDefine(pattern) << text;
+                    const std::string cmd =
+                        std::string(MEWO_GLSLANG) + " " + file.string() + " > " + file.string() + ".log 2>&1";
+                    const int rc = std::system(cmd.c_str());
+                    std::ifstream log(file.string() + ".log");
+                    const std::string out((std::istreambuf_iterator<char>(log)), {});
+                    EXPECT_EQ(rc, 0) << file.filename() << ":\n" << out;
+                }
     std::filesystem::remove_all(dir);
 #endif
 }

@@ -35,6 +35,7 @@ struct GpuMesh {
 class Program {
   public:
     GLuint id = 0;
+    std::uint64_t frame = 0;  // the frame whose view and light are set in it
     GLint u(const char* name) {
         auto it = locations_.find(name);
         if (it != locations_.end()) return it->second;
@@ -122,7 +123,9 @@ float seedOf(const void* p) {
 
 struct Renderer::Impl {
     ShaderDialect dialect = ShaderDialect::Desktop330;
-    Program lit, depth, mask, outline, sky, particles, lines;
+    // The lit program once per surface pattern (index: the Pattern's number).
+    std::array<Program, kPatternCount> lit;
+    Program depth, mask, outline, sky, particles, lines;
     // Every primitive at every level of detail: index kind * kDetailLevels + detail.
     std::array<GpuMesh, kMeshCount * kDetailLevels> meshes;
     GLuint instanceVbo = 0;
@@ -145,6 +148,14 @@ struct Renderer::Impl {
     std::vector<float> lineData;
     std::vector<int> order;
     double seconds = 0;
+    // What every lit program is given once a frame.
+    struct FrameLight {
+        glm::mat4 viewProj{1}, lightViewProj{1};
+        Vector3 lightDir{0}, sun{0}, skyAmbient{0}, groundAmbient{0}, eye{0}, fogColor{0};
+        bool shadows = false;
+        float shadowStrength = 0;
+    } frameLight;
+    std::uint64_t frameNumber = 0;
 
     ~Impl() {
         for (auto& m : meshes) {
@@ -162,13 +173,24 @@ struct Renderer::Impl {
         if (shadowTex) gl::DeleteTextures(1, &shadowTex);
         if (maskFbo) gl::DeleteFramebuffers(1, &maskFbo);
         if (maskTex) gl::DeleteTextures(1, &maskTex);
-        for (Program* p : {&lit, &depth, &mask, &outline, &sky, &particles, &lines})
+        for (Program& p : lit)
+            if (p.id) gl::DeleteProgram(p.id);
+        for (Program* p : {&depth, &mask, &outline, &sky, &particles, &lines})
             if (p->id) gl::DeleteProgram(p->id);
     }
 
     bool build(std::string* error) {
-        for (auto [prog, name] : {std::pair{&lit, "lit"},
-                                  {&depth, "depth"},
+        for (int p = 0; p < kPatternCount; ++p) {
+            lit[static_cast<std::size_t>(p)].id =
+                compileProgram(shaderSource("lit"), dialect, error, patternDefine(p));
+            if (!lit[static_cast<std::size_t>(p)].id) {
+                if (error)
+                    *error =
+                        "the " + std::string(patternName(static_cast<Pattern>(p))) + " pattern: " + *error;
+                return false;
+            }
+        }
+        for (auto [prog, name] : {std::pair{&depth, "depth"},
                                   {&mask, "mask"},
                                   {&outline, "outline"},
                                   {&sky, "sky"},
@@ -388,14 +410,35 @@ struct Renderer::Impl {
         ++stats.drawCalls;
     }
 
-    void setMaterial(const Material& m) {
-        lit.vec4("uColor", m.color);
-        lit.vec4("uColor2", m.color2);
-        lit.vec4("uColor3", m.color3);
-        lit.i("uPattern", static_cast<int>(m.pattern));
-        lit.f("uScale", m.scale);
-        lit.vec3("uEmission", toVec(m.emission));
-        lit.f("uShininess", m.shininess);
+    // The lit program of the material's pattern, in use and with this frame's light and view set.
+    void useMaterial(const Material& m) {
+        const auto index = static_cast<std::size_t>(m.pattern);
+        Program& p = lit[index < lit.size() ? index : 0];
+        p.use();
+        if (p.frame != frameNumber) {
+            p.frame = frameNumber;
+            const FrameLight& f = frameLight;
+            p.mat4("uViewProj", f.viewProj);
+            p.mat4("uLightViewProj", f.lightViewProj);
+            p.vec3("uLightDir", f.lightDir);
+            p.vec3("uLightColor", f.sun);
+            p.vec3("uSkyAmbient", f.skyAmbient);
+            p.vec3("uGroundAmbient", f.groundAmbient);
+            p.vec3("uCameraPos", f.eye);
+            p.i("uShadows", f.shadows ? 1 : 0);
+            p.f("uShadowStrength", f.shadowStrength);
+            p.vec2("uShadowTexel", 1.0f / static_cast<float>(shadowSize),
+                   1.0f / static_cast<float>(shadowSize));
+            p.vec3("uFogColor", f.fogColor);
+            p.f("uFogDensity", 0.006f);
+            p.i("uShadowMap", 0);
+        }
+        p.vec4("uColor", m.color);
+        p.vec4("uColor2", m.color2);
+        p.vec4("uColor3", m.color3);
+        p.f("uScale", m.scale);
+        p.vec3("uEmission", toVec(m.emission));
+        p.f("uShininess", m.shininess);
     }
 
     void setCulling(int mesh) {
@@ -408,6 +451,7 @@ struct Renderer::Impl {
     // ---- the frame ---------------------------------------------------------------------------
     void render(int width, int height) {
         stats = {};
+        ++frameNumber;
         items.clear();
         outlines.clear();
         parts.clear();
@@ -598,14 +642,41 @@ struct Renderer::Impl {
             gl::Viewport(0, 0, width, height);
         }
 
-        // ---- background ----
+        // ---- opaque objects, the sky, transparent objects ----
         const Color bg = cam->backgroundColor;
         const Vector3 horizon = glm::mix(toVec(bg), Vector3(1), 0.25f);
-        Vector3 fogColor = horizon;
+        const bool skyBox = cam->clearFlags == CameraClear::Sky;
         gl::ClearColor(bg.r, bg.g, bg.b, 1);
         gl::Clear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
-        if (cam->clearFlags == CameraClear::Sky) {
-            gl::Disable(GL_DEPTH_TEST);
+        frameLight = {viewProj,   lightViewProj, lightDir, sun,
+                      skyAmbient, groundAmbient, eye,      skyBox ? horizon : toVec(bg),
+                      shadows,    shadowStrength};
+        gl::ActiveTexture(GL_TEXTURE0);
+        gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+        gl::CullFace(GL_BACK);
+        if (depthPrepass && !opaqueDraws.empty()) {
+            // Depth first, so the lit pass shades each pixel once however much hides behind it;
+            // its order is then free, and grouping by pattern saves program changes.
+            depth.use();
+            depth.mat4("uViewProj", viewProj);
+            gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+            for (auto& d : opaqueDraws) {
+                setCulling(d.mesh);
+                drawInstances(d.mesh, d.first, d.count);
+            }
+            gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+            gl::DepthMask(GL_FALSE);
+            std::stable_sort(opaqueDraws.begin(), opaqueDraws.end(), [](const Draw& a, const Draw& b) {
+                return a.material->pattern < b.material->pattern;
+            });
+        }
+        for (auto& d : opaqueDraws) {
+            useMaterial(*d.material);
+            setCulling(d.mesh);
+            drawInstances(d.mesh, d.first, d.count);
+        }
+        if (skyBox) {
+            // On the far plane, after the opaque objects: only the pixels they left are shaded.
             gl::DepthMask(GL_FALSE);
             gl::Disable(GL_CULL_FACE);
             sky.use();
@@ -616,48 +687,6 @@ struct Renderer::Impl {
             gl::BindVertexArray(emptyVao);
             gl::DrawArrays(GL_TRIANGLES, 0, 3);
             ++stats.drawCalls;
-            gl::DepthMask(GL_TRUE);
-            gl::Enable(GL_DEPTH_TEST);
-        } else {
-            fogColor = toVec(bg);
-        }
-
-        // ---- opaque and transparent objects ----
-        lit.use();
-        lit.mat4("uViewProj", viewProj);
-        lit.mat4("uLightViewProj", lightViewProj);
-        lit.vec3("uLightDir", lightDir);
-        lit.vec3("uLightColor", sun);
-        lit.vec3("uSkyAmbient", skyAmbient);
-        lit.vec3("uGroundAmbient", groundAmbient);
-        lit.vec3("uCameraPos", eye);
-        lit.i("uShadows", shadows ? 1 : 0);
-        lit.f("uShadowStrength", shadowStrength);
-        lit.vec2("uShadowTexel", 1.0f / static_cast<float>(shadowSize),
-                 1.0f / static_cast<float>(shadowSize));
-        lit.vec3("uFogColor", fogColor);
-        lit.f("uFogDensity", 0.006f);
-        gl::ActiveTexture(GL_TEXTURE0);
-        gl::BindTexture(GL_TEXTURE_2D, shadowTex);
-        lit.i("uShadowMap", 0);
-        gl::CullFace(GL_BACK);
-        if (depthPrepass && !opaqueDraws.empty()) {
-            // Depth first, so the lit pass shades each pixel once however much hides behind it.
-            depth.use();
-            depth.mat4("uViewProj", viewProj);
-            gl::ColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-            for (auto& d : opaqueDraws) {
-                setCulling(d.mesh);
-                drawInstances(d.mesh, d.first, d.count);
-            }
-            gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-            gl::DepthMask(GL_FALSE);
-            lit.use();
-        }
-        for (auto& d : opaqueDraws) {
-            setMaterial(*d.material);
-            setCulling(d.mesh);
-            drawInstances(d.mesh, d.first, d.count);
         }
         gl::DepthMask(GL_TRUE);
         if (!transparentDraws.empty()) {
@@ -665,7 +694,7 @@ struct Renderer::Impl {
             gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             gl::DepthMask(GL_FALSE);
             for (auto& d : transparentDraws) {
-                setMaterial(*d.material);
+                useMaterial(*d.material);
                 setCulling(d.mesh);
                 drawInstances(d.mesh, d.first, d.count);
             }

@@ -54,7 +54,13 @@ void main() {
 }
 )";
 
+// PATTERN (0 plain, else the surface pattern's number) is set when the program is built: a
+// software rasteriser runs every branch of a chain decided at draw time, so each pattern gets a
+// program of its own.
 const std::string kLitFragment = R"(
+#ifndef PATTERN
+#define PATTERN 0
+#endif
 in vec3 vWorldPos;
 in vec3 vNormal;
 in vec3 vPatternPos;
@@ -64,7 +70,6 @@ in float vSeed;
 uniform vec4 uColor;
 uniform vec4 uColor2;
 uniform vec4 uColor3;
-uniform int uPattern;
 uniform float uScale;
 uniform vec3 uEmission;
 uniform float uShininess;
@@ -139,67 +144,68 @@ vec3 surface() {
     vec3 c3 = uColor3.rgb;
     vec3 p = vPatternPos * uScale + vec3(0.001);
     vec2 q = planar(p, vPatternNormal);
-    if (uPattern == 1) {  // stripes
-        float u = (p.x + p.z) * 0.7071;
-        return mix(c1, c2, smoothstep(0.2, 0.35, sin(u * 6.2832)));
-    } else if (uPattern == 2) {  // tabby: warped thin stripes over a mottled coat
-        float u = (p.x + p.z) * 0.7071 + 0.9 * fbm(p * 0.7);
-        float stripe = smoothstep(0.45, 0.8, sin(u * 6.2832));
-        float mottle = 0.82 + 0.36 * fbm(p * 3.1);
-        return mix(c1 * mottle, c2, stripe * 0.9);
-    } else if (uPattern == 3) {  // spots
-        vec2 id;
-        float d = cells(q, id);
-        return mix(c2, c1, smoothstep(0.2, 0.26, d));
-    } else if (uPattern == 4) {  // calico: white with large orange and black patches
-        float a = fbm(p * 0.55);
-        float b = fbm(p * 0.55 + vec3(17.3, 3.7, 8.1));
-        vec3 c = mix(c1, c2, smoothstep(0.5, 0.55, a));
-        return mix(c, c3, smoothstep(0.56, 0.61, b));
-    } else if (uPattern == 5) {  // checker
-        float k = mod(floor(p.x) + floor(p.y) + floor(p.z), 2.0);
-        return mix(c1, c2, k);
-    } else if (uPattern == 6) {  // noise
-        return mix(c1, c2, smoothstep(0.25, 0.75, fbm(p * 2.0)));
-    } else if (uPattern == 7) {  // wood: planks along x with grain, seams and staggered ends
-        float plank = floor(q.y);
-        float offset = hash3(vec3(plank, 3.1, 0.0)) * 4.0;
-        float board = floor(q.x * 0.25 + offset);
-        float grain = fract(q.y * 3.0 + 1.5 * fbm(vec3(q.x * 0.35, q.y * 6.0, plank)) + hash3(vec3(board, plank, 1.0)) * 7.0);
-        vec3 wood = mix(c1, c2, smoothstep(0.2, 0.9, grain) * 0.55 + 0.25 * hash3(vec3(board, plank, 2.0)));
-        float seam = smoothstep(0.0, 0.04, fract(q.y)) * smoothstep(1.0, 0.96, fract(q.y));
-        float end = smoothstep(0.0, 0.015, fract(q.x * 0.25 + offset)) ;
-        return wood * mix(0.55, 1.0, seam * end);
-    } else if (uPattern == 8) {  // tiles with grout
-        vec2 f = fract(q);
-        float grout = step(0.06, f.x) * step(0.06, f.y);
-        float tone = 0.94 + 0.08 * hash3(vec3(floor(q), 5.0));
-        return mix(c2, c1 * tone, grout);
-    } else if (uPattern == 9) {  // floral
-        vec2 g = q * 1.3;
-        vec2 id;
-        cells(g, id);
-        vec2 centre = id + vec2(hash3(vec3(id, 1.3)), hash3(vec3(id, 7.9))) * 0.7 + 0.15;
-        vec2 d = g - centre;
-        float r = length(d);
-        float petals = 0.3 * (0.62 + 0.38 * cos(5.0 * atan(d.y, d.x) + hash3(vec3(id, 4.0)) * 6.0));
-        vec3 c = mix(c2, c1, smoothstep(petals - 0.02, petals + 0.02, r));
-        return mix(c3, c, smoothstep(0.07, 0.09, r));
-    } else if (uPattern == 10) {  // plaid
-        vec2 f = fract(q);
-        float a = step(0.5, f.x) * 0.5 + step(0.5, f.y) * 0.5;
-        vec3 c = mix(c1, c2, a);
-        float line = max(step(abs(f.x - 0.25), 0.03), step(abs(f.y - 0.25), 0.03));
-        return mix(c, c3, line * 0.8);
-    } else if (uPattern == 11) {  // brick
-        vec2 b = vec2(q.x * 0.5, q.y);
-        b.x += 0.5 * mod(floor(b.y), 2.0);
-        vec2 f = fract(b);
-        float mortar = step(0.05, f.x) * step(0.1, f.y);
-        float tone = 0.85 + 0.25 * hash3(vec3(floor(b), 2.0));
-        return mix(c2, c1 * tone, mortar);
-    }
+#if PATTERN == 1  // stripes
+    float u = (p.x + p.z) * 0.7071;
+    return mix(c1, c2, smoothstep(0.2, 0.35, sin(u * 6.2832)));
+#elif PATTERN == 2  // tabby: warped thin stripes over a mottled coat
+    float u = (p.x + p.z) * 0.7071 + 0.9 * fbm(p * 0.7);
+    float stripe = smoothstep(0.45, 0.8, sin(u * 6.2832));
+    float mottle = 0.82 + 0.36 * fbm(p * 3.1);
+    return mix(c1 * mottle, c2, stripe * 0.9);
+#elif PATTERN == 3  // spots
+    vec2 id;
+    float d = cells(q, id);
+    return mix(c2, c1, smoothstep(0.2, 0.26, d));
+#elif PATTERN == 4  // calico: white with large orange and black patches
+    float a = fbm(p * 0.55);
+    float b = fbm(p * 0.55 + vec3(17.3, 3.7, 8.1));
+    vec3 c = mix(c1, c2, smoothstep(0.5, 0.55, a));
+    return mix(c, c3, smoothstep(0.56, 0.61, b));
+#elif PATTERN == 5  // checker
+    float k = mod(floor(p.x) + floor(p.y) + floor(p.z), 2.0);
+    return mix(c1, c2, k);
+#elif PATTERN == 6  // noise
+    return mix(c1, c2, smoothstep(0.25, 0.75, fbm(p * 2.0)));
+#elif PATTERN == 7  // wood: planks along x with grain, seams and staggered ends
+    float plank = floor(q.y);
+    float offset = hash3(vec3(plank, 3.1, 0.0)) * 4.0;
+    float board = floor(q.x * 0.25 + offset);
+    float grain = fract(q.y * 3.0 + 1.5 * fbm(vec3(q.x * 0.35, q.y * 6.0, plank)) + hash3(vec3(board, plank, 1.0)) * 7.0);
+    vec3 wood = mix(c1, c2, smoothstep(0.2, 0.9, grain) * 0.55 + 0.25 * hash3(vec3(board, plank, 2.0)));
+    float seam = smoothstep(0.0, 0.04, fract(q.y)) * smoothstep(1.0, 0.96, fract(q.y));
+    float end = smoothstep(0.0, 0.015, fract(q.x * 0.25 + offset)) ;
+    return wood * mix(0.55, 1.0, seam * end);
+#elif PATTERN == 8  // tiles with grout
+    vec2 f = fract(q);
+    float grout = step(0.06, f.x) * step(0.06, f.y);
+    float tone = 0.94 + 0.08 * hash3(vec3(floor(q), 5.0));
+    return mix(c2, c1 * tone, grout);
+#elif PATTERN == 9  // floral
+    vec2 g = q * 1.3;
+    vec2 id;
+    cells(g, id);
+    vec2 centre = id + vec2(hash3(vec3(id, 1.3)), hash3(vec3(id, 7.9))) * 0.7 + 0.15;
+    vec2 d = g - centre;
+    float r = length(d);
+    float petals = 0.3 * (0.62 + 0.38 * cos(5.0 * atan(d.y, d.x) + hash3(vec3(id, 4.0)) * 6.0));
+    vec3 c = mix(c2, c1, smoothstep(petals - 0.02, petals + 0.02, r));
+    return mix(c3, c, smoothstep(0.07, 0.09, r));
+#elif PATTERN == 10  // plaid
+    vec2 f = fract(q);
+    float a = step(0.5, f.x) * 0.5 + step(0.5, f.y) * 0.5;
+    vec3 c = mix(c1, c2, a);
+    float line = max(step(abs(f.x - 0.25), 0.03), step(abs(f.y - 0.25), 0.03));
+    return mix(c, c3, line * 0.8);
+#elif PATTERN == 11  // brick
+    vec2 b = vec2(q.x * 0.5, q.y);
+    b.x += 0.5 * mod(floor(b.y), 2.0);
+    vec2 f = fract(b);
+    float mortar = step(0.05, f.x) * step(0.1, f.y);
+    float tone = 0.85 + 0.25 * hash3(vec3(floor(b), 2.0));
+    return mix(c2, c1 * tone, mortar);
+#else
     return c1;
+#endif
 }
 
 float lightVisibility(vec3 n, vec3 toLight) {
@@ -258,6 +264,17 @@ void main() {
     vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
     vUv = p;
     gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+// The same triangle on the far plane: drawn after the opaque objects with the depth test on, the
+// sky is shaded only where nothing covers it.
+constexpr const char* kFarPlaneVertex = R"(
+out vec2 vUv;
+void main() {
+    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    vUv = p;
+    gl_Position = vec4(p * 2.0 - 1.0, 1.0, 1.0);
 }
 )";
 
@@ -373,7 +390,7 @@ const std::vector<ShaderSource>& shaderSources() {
         {"depth", kDepthVertex.c_str(), kDepthFragment},
         {"mask", kDepthVertex.c_str(), kDepthFragment},
         {"outline", kFullScreenVertex, kOutlineFragment},
-        {"sky", kFullScreenVertex, kSkyFragment},
+        {"sky", kFarPlaneVertex, kSkyFragment},
         {"particles", kParticleVertex, kParticleFragment},
         {"lines", kLineVertex, kLineFragment},
     };
@@ -405,8 +422,13 @@ unsigned compileStage(GLenum stage, const std::string& text, std::string* log) {
 }
 }  // namespace
 
-unsigned compileProgram(const ShaderSource& source, ShaderDialect dialect, std::string* error) {
-    const std::string header = shaderHeader(dialect);
+std::string patternDefine(int pattern) {
+    return "#define PATTERN " + std::to_string(pattern) + "\n";
+}
+
+unsigned compileProgram(const ShaderSource& source, ShaderDialect dialect, std::string* error,
+                        const std::string& defines) {
+    const std::string header = shaderHeader(dialect) + defines;
     std::string log;
     const unsigned vs = compileStage(GL_VERTEX_SHADER, header + source.vertex, &log);
     if (!vs) {

@@ -20,8 +20,12 @@ struct ShaderSource {
 const std::vector<ShaderSource>& shaderSources();
 const ShaderSource& shaderSource(std::string_view name);
 
+// "#define PATTERN n\n": builds "lit" for one surface pattern (0 plain, else the Pattern's number).
+std::string patternDefine(int pattern);
+
 // A linked program; 0 and `error` ("<name> <stage>: <driver log>") when it does not build.
-// Needs a current GL context.
-unsigned compileProgram(const ShaderSource& source, ShaderDialect dialect, std::string* error);
+// `defines` go after the version and precision lines of both stages. Needs a current GL context.
+unsigned compileProgram(const ShaderSource& source, ShaderDialect dialect, std::string* error,
+                        const std::string& defines = {});
 
 }  // namespace mewo::platform::render
