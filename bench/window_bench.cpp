@@ -6,11 +6,14 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
+#include <numbers>
 #include <random>
 
+#include "bench_support.h"
 #include "platform/core/engine_internal.h"
-#include "platform/core/layers.h"
+#include "platform/fps/controller.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
 
@@ -26,13 +29,7 @@ std::unique_ptr<render::GameWindow> openHouseWindow(std::string* why) {
         *why = "no display: run under xvfb-run";
         return nullptr;
     }
-    Log::setEcho(false);
-    Engine::reset();
-    const std::filesystem::path assets = std::filesystem::path(MEWO_SOURCE_DIR) / "assets";
-    Engine::get().setAssetsDir(assets);
-    Layers::load(assets / "layers.json");
-    Assets::loadAll(assets);
-    Engine::get().loadTemplateDirectory(assets / "templates");
+    mewo::bench::startEngine();
     render::WindowOptions o;
     o.width = 1280;
     o.height = 720;
@@ -40,16 +37,25 @@ std::unique_ptr<render::GameWindow> openHouseWindow(std::string* why) {
     o.vsync = false;
     auto w = render::GameWindow::open(o, why);
     if (!w) return nullptr;
-    Engine::get().loadSceneNow(2);
     auto frame = [&] {
         w->pollEvents();
         Engine::get().frameFixed(kStep);
         w->draw(kStep);
     };
+    // Through scene 0 first, as the game goes: the objects it keeps for the whole run (the music
+    // the panels' buttons click with, the ad manager) come from there.
+    Engine::get().loadSceneNow(0);
+    for (int i = 0; i < 2; ++i) frame();
+    Engine::get().loadSceneNow(2);
     for (int i = 0; i < 30; ++i) frame();
     // "Let's go!" closes the intro panel over the cat's view.
-    if (GameObject* go = Engine::get().findById("questdescriptionclose"))
-        if (auto* b = go->GetComponent<Button>()) b->Click();
+    GameObject* close = Engine::get().findById("questdescriptionclose");
+    GameObject* panel = Engine::get().findById("questdescriptionpanel");
+    if (auto* b = close ? close->GetComponent<Button>() : nullptr) b->Click();
+    if (!panel || panel->activeInHierarchy()) {
+        *why = "the intro panel did not close: the house would be measured behind it";
+        return nullptr;
+    }
     for (int i = 0; i < 30; ++i) frame();
     return w;
 }
@@ -75,9 +81,14 @@ int spreadPuddles(int count) {
     return count;
 }
 
-void drawFrames(benchmark::State& state, render::GameWindow& w) {
+// Each frame first calls `between(frame)`, untimed by the window's clock (it is game state, not
+// drawing).
+template <class Between>
+void drawFrames(benchmark::State& state, render::GameWindow& w, Between&& between) {
     const std::size_t before = w.drawTimes().size();
+    int n = 0;
     for (auto _ : state) {
+        between(n++);
         w.pollEvents();
         Engine::get().frameFixed(kStep);
         w.draw(kStep);
@@ -100,11 +111,35 @@ void BM_WindowHouseFrame(benchmark::State& state) {
         Engine::reset();
         return;
     }
-    drawFrames(state, *w);
+    drawFrames(state, *w, [](int) {});
     w.reset();
     Engine::reset();
 }
 BENCHMARK(BM_WindowHouseFrame)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
+
+// The same view with the cat looking about as a player does: the yaw swings 50 degrees each way
+// over 5 s and the pitch nods, so what is in view, and the sun's shadow box that follows the
+// view, change every frame.
+void BM_WindowHouseLookingAround(benchmark::State& state) {
+    std::string why;
+    auto w = openHouseWindow(&why);
+    auto* cat = w ? FindObjectOfType<FirstPersonController>() : nullptr;
+    if (!cat) {
+        state.SkipWithError(w ? "no first-person controller in scene 2" : why.c_str());
+        w.reset();
+        Engine::reset();
+        return;
+    }
+    const float yaw = cat->yaw(), pitch = cat->pitch();
+    drawFrames(state, *w, [&](int frame) {
+        const float t = static_cast<float>(frame * kStep);
+        cat->setLook(yaw + 50 * std::sin(t * 2 * std::numbers::pi_v<float> / 5),
+                     pitch + 10 * std::sin(t * 2 * std::numbers::pi_v<float> / 2.5f));
+    });
+    w.reset();
+    Engine::reset();
+}
+BENCHMARK(BM_WindowHouseLookingAround)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
 void BM_WindowHouseTenThousandPuddles(benchmark::State& state) {
     std::string why;
@@ -125,7 +160,7 @@ void BM_WindowHouseTenThousandPuddles(benchmark::State& state) {
         Engine::get().frameFixed(kStep);
         w->draw(kStep);
     }
-    drawFrames(state, *w);
+    drawFrames(state, *w, [](int) {});
     state.counters["puddles"] = n;
     w.reset();
     Engine::reset();
