@@ -86,12 +86,14 @@ int spreadPuddles(int count) {
 template <class Between>
 void drawFrames(benchmark::State& state, render::GameWindow& w, Between&& between) {
     const std::size_t before = w.drawTimes().size();
-    int n = 0;
+    int n = 0, stillRedrawn = 0, moving = 0;
     for (auto _ : state) {
         between(n++);
         w.pollEvents();
         Engine::get().frameFixed(kStep);
         w.draw(kStep);
+        stillRedrawn += w.stats().shadowStillRedrawn;
+        moving += w.stats().shadowMoving;
     }
     std::vector<float> t(w.drawTimes().begin() + static_cast<std::ptrdiff_t>(before), w.drawTimes().end());
     std::sort(t.begin(), t.end());
@@ -101,6 +103,10 @@ void drawFrames(benchmark::State& state, render::GameWindow& w, Between&& betwee
     state.counters["draw_p99_ms"] = at(0.99);
     state.counters["drawn"] = w.stats().drawn;
     state.counters["draw_calls"] = w.stats().drawCalls;
+    // Shadow casters, how many moved per frame, and the frames that drew the still ones again.
+    state.counters["casters"] = w.stats().shadowCasters;
+    state.counters["moving"] = n ? static_cast<double>(moving) / n : 0;
+    state.counters["still_redrawn"] = stillRedrawn;
 }
 
 void BM_WindowHouseFrame(benchmark::State& state) {

@@ -74,6 +74,7 @@ namespace mewo::platform::gl {
     X(PFNGLCHECKFRAMEBUFFERSTATUSPROC, CheckFramebufferStatus)   \
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)           \
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                         \
+    X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                 \
     X(PFNGLREADBUFFERPROC, ReadBuffer)
 
 #define MEWO_GL_DECLARE(type, name) extern type name;

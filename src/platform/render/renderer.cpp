@@ -22,6 +22,12 @@ constexpr int kMeshCount = 7;
 constexpr int kInstanceFloats = 20;  // model matrix, then scale xyz and a seed
 constexpr int kParticleFloats = 12;
 constexpr float kShadowRadius = 22;
+// The sun's shadow box moves in steps of an eighth of its map, so it stays put while the view
+// turns or walks a little and the map of what stands still can be kept.
+constexpr int kShadowSteps = 8;
+// A shadow caster whose transform, mesh and presence have not changed for this many frames is
+// drawn into the kept map of still things; the others are drawn over a copy of it each frame.
+constexpr std::uint64_t kStillFrames = 30;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -64,6 +70,12 @@ struct Item {
     int outline;  // index into the frame's outlines, or -1
     float distance = 0;
     bool visible = false;
+    int shadowMesh = 0;  // the mesh it casts its shadow with
+};
+
+// A depth texture and the framebuffer that draws into it.
+struct DepthTarget {
+    GLuint fbo = 0, tex = 0;
 };
 
 struct PoseContext {
@@ -111,6 +123,12 @@ float maxScale(const glm::mat4& m) {
     return std::max({glm::length(Vector3(m[0])), glm::length(Vector3(m[1])), glm::length(Vector3(m[2]))});
 }
 
+std::uint64_t hashBytes(std::uint64_t h, const void* data, std::size_t n) {
+    const auto* b = static_cast<const unsigned char*>(data);
+    for (std::size_t i = 0; i < n; ++i) h = (h ^ b[i]) * 0x100000001b3ull;
+    return h;
+}
+
 float seedOf(const void* p) {
     auto v = reinterpret_cast<std::uintptr_t>(p);
     v ^= v >> 17;
@@ -132,8 +150,20 @@ struct Renderer::Impl {
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
     GLuint lineVao = 0, lineVbo = 0;
-    GLuint shadowFbo = 0, shadowTex = 0;
+    // The casters that stand still, kept between frames, and that map with the moving ones drawn
+    // over it; the lit pass samples whichever holds every caster this frame.
+    DepthTarget stillShadow, shadowMap;
     int shadowSize = 2048;
+    bool keepStillShadows = true;
+    std::uint64_t stillKey = 0;  // what the kept map shows: the light box and the still casters
+    bool stillDrawn = false;
+    struct Still {
+        glm::mat4 model{1};
+        int mesh = 0;
+        std::uint64_t since = 0;  // the frame it last changed
+        std::uint64_t seen = 0;   // the last frame it was a caster in the box
+    };
+    std::unordered_map<const GameObject*, Still> still;
     GLuint maskFbo = 0, maskTex = 0;
     int maskW = 0, maskH = 0;
     RenderStats stats;
@@ -169,8 +199,10 @@ struct Renderer::Impl {
         GLuint vaos[] = {emptyVao, particleVao, lineVao};
         for (GLuint v : vaos)
             if (v) gl::DeleteVertexArrays(1, &v);
-        if (shadowFbo) gl::DeleteFramebuffers(1, &shadowFbo);
-        if (shadowTex) gl::DeleteTextures(1, &shadowTex);
+        for (DepthTarget* t : {&stillShadow, &shadowMap}) {
+            if (t->fbo) gl::DeleteFramebuffers(1, &t->fbo);
+            if (t->tex) gl::DeleteTextures(1, &t->tex);
+        }
         if (maskFbo) gl::DeleteFramebuffers(1, &maskFbo);
         if (maskTex) gl::DeleteTextures(1, &maskTex);
         for (Program& p : lit)
@@ -234,8 +266,7 @@ struct Renderer::Impl {
                                 reinterpret_cast<void*>(3 * sizeof(float)));
         gl::BindVertexArray(0);
 
-        if (!makeShadowTarget(error)) return false;
-        return true;
+        return makeShadowTarget(stillShadow, error) && makeShadowTarget(shadowMap, error);
     }
 
     void uploadMesh(PrimitiveMesh kind, int detail) {
@@ -270,9 +301,9 @@ struct Renderer::Impl {
         gl::BindVertexArray(0);
     }
 
-    bool makeShadowTarget(std::string* error) {
-        gl::GenTextures(1, &shadowTex);
-        gl::BindTexture(GL_TEXTURE_2D, shadowTex);
+    bool makeShadowTarget(DepthTarget& t, std::string* error) {
+        gl::GenTextures(1, &t.tex);
+        gl::BindTexture(GL_TEXTURE_2D, t.tex);
         gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
                        GL_UNSIGNED_INT, nullptr);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
@@ -281,9 +312,9 @@ struct Renderer::Impl {
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        gl::GenFramebuffers(1, &shadowFbo);
-        gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
-        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, shadowTex, 0);
+        gl::GenFramebuffers(1, &t.fbo);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, t.fbo);
+        gl::FramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, t.tex, 0);
         const GLenum none = GL_NONE;
         gl::DrawBuffers(1, &none);
         gl::ReadBuffer(GL_NONE);
@@ -441,6 +472,20 @@ struct Renderer::Impl {
         p.f("uShininess", m.shininess);
     }
 
+    // Whether the item's caster has been in the box with the same transform and mesh for
+    // kStillFrames (and notes it).
+    bool standsStill(const Item& it) {
+        auto [at, fresh] = still.try_emplace(it.owner);
+        Still& s = at->second;
+        if (fresh || s.seen + 1 != frameNumber || s.mesh != it.shadowMesh || s.model != it.model) {
+            s.model = it.model;
+            s.mesh = it.shadowMesh;
+            s.since = frameNumber;
+        }
+        s.seen = frameNumber;
+        return frameNumber - s.since >= kStillFrames;
+    }
+
     void setCulling(int mesh) {
         if (meshes[static_cast<std::size_t>(mesh)].twoSided)
             gl::Disable(GL_CULL_FACE);
@@ -530,17 +575,19 @@ struct Renderer::Impl {
                 ++stats.culled;
         }
 
-        // Shadow light space: a box around the part of the view nearest the eye, snapped to whole
-        // texels so shadows do not crawl as the camera moves.
+        // Shadow light space: a box around the part of the view nearest the eye, moved in steps
+        // of whole texels so shadows do not crawl as the camera moves, and coarse ones so the
+        // map of still things can be kept while the view moves about.
         glm::mat4 lightViewProj(1);
         Vector3 shadowCentre = eye + forward * (kShadowRadius * 0.45f);
         {
             const Vector3 up = std::abs(lightDir.y) > 0.99f ? Vector3(0, 0, 1) : Vector3(0, 1, 0);
             glm::mat4 lv = glm::lookAt(Vector3(0), lightDir, up);
             glm::vec4 c = lv * glm::vec4(shadowCentre, 1);
-            const float texel = 2 * kShadowRadius / static_cast<float>(shadowSize);
-            c.x = std::floor(c.x / texel) * texel;
-            c.y = std::floor(c.y / texel) * texel;
+            const float step = 2 * kShadowRadius / static_cast<float>(kShadowSteps);
+            c.x = std::round(c.x / step) * step;
+            c.y = std::round(c.y / step) * step;
+            c.z = std::round(c.z / step) * step;
             shadowCentre = Vector3(glm::inverse(lv) * c);
             lv = glm::lookAt(shadowCentre - lightDir * 80.0f, shadowCentre, up);
             const glm::mat4 lp =
@@ -557,38 +604,73 @@ struct Renderer::Impl {
             int first, count;
             float nearest;
         };
-        std::vector<Draw> shadowDraws, opaqueDraws, transparentDraws;
+        std::vector<Draw> opaqueDraws, transparentDraws;
         std::vector<std::pair<int, Draw>> outlineDraws;
-        auto emit = [&](std::vector<Draw>& out, const std::vector<int>& idx, bool byMaterial) {
+        auto emit = [&](std::vector<Draw>& out, const std::vector<int>& idx, bool byMaterial,
+                        int Item::*meshOf = &Item::mesh) {
             for (int i : idx) {
                 const Item& it = items[static_cast<std::size_t>(i)];
+                const int mesh = it.*meshOf;
                 const int first = static_cast<int>(instances.size() / kInstanceFloats);
                 appendInstance(it);
-                if (!out.empty() && out.back().mesh == it.mesh &&
+                if (!out.empty() && out.back().mesh == mesh &&
                     (!byMaterial || out.back().material == it.material) &&
                     out.back().first + out.back().count == first) {
                     ++out.back().count;
                     out.back().nearest = std::min(out.back().nearest, it.distance);
                 } else {
-                    out.push_back({it.mesh, it.material, first, 1, it.distance});
+                    out.push_back({mesh, it.material, first, 1, it.distance});
                 }
             }
         };
-        order.clear();
+        // Casters: those still since kStillFrames go to the kept map, redrawn only when that set
+        // or the light box changes; the moving ones are drawn over a copy of it every frame.
+        std::vector<Draw> stillDraws, movingDraws;
+        bool redrawStill = false;
         if (shadows) {
+            std::vector<int> moving;
+            order.clear();
+            std::uint64_t key = hashBytes(0x9e3779b97f4a7c15ull, &lightViewProj, sizeof lightViewProj);
             for (int i = 0; i < static_cast<int>(items.size()); ++i) {
-                const Item& it = items[static_cast<std::size_t>(i)];
+                Item& it = items[static_cast<std::size_t>(i)];
                 if (!it.castShadows) continue;
-                const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
-                if (sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)),
-                                  g.radius * maxScale(it.model)))
+                const int base = it.mesh - it.mesh % kDetailLevels;
+                const GpuMesh& g = meshes[static_cast<std::size_t>(base)];
+                const float r = g.radius * maxScale(it.model);
+                if (!sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)), r)) continue;
+                // At full detail: the view's level of detail changes as it walks, and a curved
+                // shape's shadow on itself wants the detail it is seen with up close.
+                it.shadowMesh = base;
+                // Noted even while the kept map is off, so turning it back on finds what stood.
+                if (standsStill(it) && keepStillShadows) {
                     order.push_back(i);
+                    key = hashBytes(key, &it.owner, sizeof it.owner);
+                    key = hashBytes(key, &it.shadowMesh, sizeof it.shadowMesh);
+                    key = hashBytes(key, &it.model, sizeof it.model);
+                } else {
+                    moving.push_back(i);
+                }
             }
-            std::sort(order.begin(), order.end(), [&](int a, int b) {
-                return items[static_cast<std::size_t>(a)].mesh < items[static_cast<std::size_t>(b)].mesh;
-            });
-            emit(shadowDraws, order, false);
+            if (frameNumber % 64 == 0)
+                std::erase_if(still, [&](const auto& s) { return s.second.seen != frameNumber; });
+            auto byMesh = [&](int a, int b) {
+                return items[static_cast<std::size_t>(a)].shadowMesh <
+                       items[static_cast<std::size_t>(b)].shadowMesh;
+            };
+            redrawStill = keepStillShadows && (!stillDrawn || key != stillKey);
+            if (redrawStill) {
+                std::sort(order.begin(), order.end(), byMesh);
+                emit(stillDraws, order, false, &Item::shadowMesh);
+                stillKey = key;
+                stillDrawn = true;
+            }
+            std::sort(moving.begin(), moving.end(), byMesh);
+            emit(movingDraws, moving, false, &Item::shadowMesh);
+            stats.shadowCasters = static_cast<int>(order.size() + moving.size());
+            stats.shadowMoving = static_cast<int>(moving.size());
+            stats.shadowStillRedrawn = redrawStill;
         }
+        order.clear();
         order.clear();
         std::vector<int> transparent;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -627,16 +709,34 @@ struct Renderer::Impl {
         gl::DepthFunc(GL_LEQUAL);
         gl::Disable(GL_BLEND);
         gl::FrontFace(GL_CW);
+        GLuint shadowTex = stillShadow.tex;
         if (shadows) {
-            gl::BindFramebuffer(GL_FRAMEBUFFER, shadowFbo);
             gl::Viewport(0, 0, shadowSize, shadowSize);
-            gl::Clear(GL_DEPTH_BUFFER_BIT);
             gl::Disable(GL_CULL_FACE);
             gl::Enable(GL_POLYGON_OFFSET_FILL);
             gl::PolygonOffset(1.5f, 3.0f);
             depth.use();
             depth.mat4("uViewProj", lightViewProj);
-            for (auto& d : shadowDraws) drawInstances(d.mesh, d.first, d.count);
+            if (redrawStill) {
+                gl::BindFramebuffer(GL_FRAMEBUFFER, stillShadow.fbo);
+                gl::Clear(GL_DEPTH_BUFFER_BIT);
+                for (auto& d : stillDraws) drawInstances(d.mesh, d.first, d.count);
+            }
+            if (!keepStillShadows) {
+                // Every caster drawn afresh, leaving the kept map as it was.
+                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+                gl::Clear(GL_DEPTH_BUFFER_BIT);
+                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
+                shadowTex = shadowMap.tex;
+            } else if (!movingDraws.empty()) {
+                gl::BindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+                gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
+                gl::BlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
+                                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
+                shadowTex = shadowMap.tex;
+            }
             gl::Disable(GL_POLYGON_OFFSET_FILL);
             gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
             gl::Viewport(0, 0, width, height);
@@ -843,6 +943,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->seconds = seconds;
     impl_->thirdPersonView = thirdPerson;
     impl_->depthPrepass = depthPrepass;
+    impl_->keepStillShadows = keepStillShadows;
     impl_->render(width, height);
 }
 

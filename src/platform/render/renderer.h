@@ -19,7 +19,10 @@ struct RenderStats {
     int batches = 0;    // opaque mesh + material groups
     int particles = 0;
     int lines = 0;
-    bool camera = false;  // a camera was found
+    int shadowCasters = 0;            // in the sun's shadow box
+    int shadowMoving = 0;             // of those, drawn over the kept map of still ones this frame
+    bool shadowStillRedrawn = false;  // the kept map was drawn again this frame
+    bool camera = false;              // a camera was found
 };
 
 class Renderer {
@@ -45,6 +48,10 @@ class Renderer {
     // shading: a gain where shading is the bottleneck (software rasterisers), extra vertex work
     // elsewhere. The window turns it on for software rasterisers.
     bool depthPrepass = false;
+    // Keeps the shadow map of the casters that stand still between frames (see kStillFrames in
+    // the renderer); off, every caster is drawn again every frame (and the kept map is left as it
+    // is for when it is turned on again). The picture is the same.
+    bool keepStillShadows = true;
 
   private:
     struct Impl;

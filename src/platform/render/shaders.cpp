@@ -233,7 +233,8 @@ void main() {
     vec3 h = normalize(toLight + toEye);
     float specular = pow(max(dot(n, h), 0.0), mix(8.0, 120.0, uShininess)) * uShininess * ndl;
     // A soft rim keeps dark furs and clothes readable against dark rooms.
-    float rim = pow(1.0 - max(dot(n, toEye), 0.0), 3.0) * 0.12;
+    float facing = 1.0 - max(dot(n, toEye), 0.0);
+    float rim = facing * facing * facing * 0.12;
     vec3 color = base * (ambient + uLightColor * ndl * visible) + uLightColor * specular * visible + ambient * rim + uEmission;
     float dist = length(uCameraPos - vWorldPos);
     float fog = 1.0 - exp(-uFogDensity * dist);

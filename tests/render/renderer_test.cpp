@@ -1,0 +1,216 @@
+// The renderer itself in a real GL context on a virtual display: every surface pattern drawn by its
+// own program, and the shadow map of the casters that stand still, kept between frames, giving the
+// same picture as drawing every caster again while things stand, move, stop and appear.
+#include "platform/render/renderer.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+
+#include "platform/render/components.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/window.h"
+
+namespace mewo::platform::render {
+namespace {
+
+const std::filesystem::path kSource = MEWO_SOURCE_DIR;
+
+std::string readFile(const std::filesystem::path& p) {
+    std::ifstream in(p);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Pixels whose colours differ in any channel by more than `tolerance`.
+int differing(const Picture& a, const Picture& b, int tolerance = 0) {
+    if (a.width != b.width || a.height != b.height) return a.width * a.height + 1;
+    int n = 0;
+    for (std::size_t i = 0; i + 2 < a.rgb.size(); i += 3)
+        n += std::abs(a.rgb[i] - b.rgb[i]) > tolerance || std::abs(a.rgb[i + 1] - b.rgb[i + 1]) > tolerance ||
+             std::abs(a.rgb[i + 2] - b.rgb[i + 2]) > tolerance;
+    return n;
+}
+
+struct RendererTest : ::testing::Test {
+    std::unique_ptr<GameWindow> window;
+    std::unique_ptr<Renderer> renderer;
+    int w = 0, h = 0;
+    double seconds = 0;
+    std::filesystem::path dir;
+
+    void SetUp() override {
+        if (!std::getenv("MEWO_TEST_DISPLAY"))
+            GTEST_SKIP()
+                << "no virtual display: the renderer tests run under xvfb-run (Debian's xvfb package)";
+        Log::setEcho(false);
+        Engine::reset();
+        dir =
+            std::filesystem::temp_directory_path() /
+            ("mewo_renderer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
+             "_" + std::to_string(::getpid()));
+        std::filesystem::create_directories(dir);
+        loadMaterials(kSource / "assets" / "materials.json");
+        WindowOptions o;
+        o.width = 480;
+        o.height = 270;
+        o.audio = false;
+        o.vsync = false;
+        std::string why;
+        window = GameWindow::open(o, &why);
+        if (!window) GTEST_SKIP() << why;
+        window->pixelSize(&w, &h);
+        // A renderer of the test's own in the window's context, as the window sets it up for a
+        // software rasteriser.
+        renderer = std::make_unique<Renderer>();
+        renderer->shadowMapSize = 1024;
+        renderer->depthPrepass = true;
+        ASSERT_TRUE(renderer->init(ShaderDialect::Desktop330, &why)) << why;
+    }
+    void TearDown() override {
+        renderer.reset();
+        window.reset();
+        Engine::reset();
+        if (!dir.empty()) std::filesystem::remove_all(dir);
+    }
+    Picture draw(bool keepStillShadows = true) {
+        renderer->keepStillShadows = keepStillShadows;
+        renderer->render(w, h, seconds);
+        return readFramebuffer(w, h);
+    }
+    GameObject& find(const std::string& path) {
+        GameObject* go = FindByPath(path);
+        if (!go) throw std::runtime_error("no " + path);
+        return *go;
+    }
+};
+
+TEST_F(RendererTest, EveryPatternIsDrawnByItsOwnProgram) {
+    // A red and blue material per pattern on a quad filling most of the view.
+    const auto materials = dir / "materials.json";
+    {
+        std::ofstream m(materials);
+        m << "{";
+        for (int p = 0; p < kPatternCount; ++p)
+            m << (p ? "," : "") << "\"P" << p << "\": {\"color\": [1, 0, 0], \"color2\": [0, 0, 1], "
+              << "\"color3\": [0, 0, 1], \"scale\": 3, \"shininess\": 0"
+              << (p ? ", \"pattern\": \"" + std::string(patternName(static_cast<Pattern>(p))) + "\"" : "")
+              << "}";
+        m << "}";
+    }
+    loadMaterials(materials);
+    for (int p = 0; p < kPatternCount; ++p) {
+        Engine::reset();
+        loadMaterials(materials);
+        Engine::get().loadSceneFromText(
+            R"({"objects": [
+              {"name": "Sun", "transform": {"rotation": [30, 10, 0]}, "components": [{"type": "Light", "shadows": false}]},
+              {"name": "Camera", "transform": {"position": [0, 0, -3]}, "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": [0, 0, 0, 1]}]},
+              {"name": "Wall", "transform": {"position": [0, 0, 0], "rotation": [0, 0, 0], "scale": [4, 2.4, 1]},
+               "components": [{"type": "MeshRenderer", "mesh": "quad", "material": "@P)" +
+                std::to_string(p) + R"("}]}]})",
+            "patterns.json", 0);
+        const Picture pic = draw();
+        // The middle half of the view, inside the quad.
+        int reddish = 0, bluish = 0;
+        for (int y = h / 4; y < h * 3 / 4; ++y)
+            for (int x = w / 4; x < w * 3 / 4; ++x) {
+                const std::uint8_t* px = &pic.rgb[static_cast<std::size_t>((y * w + x) * 3)];
+                reddish += px[0] > px[2] + 60;
+                bluish += px[2] > px[0] + 60;
+            }
+        const std::string name(patternName(static_cast<Pattern>(p)));
+        EXPECT_GT(reddish, w * h / 50) << name;
+        if (p == 0)
+            EXPECT_EQ(bluish, 0) << name;
+        else
+            EXPECT_GT(bluish, w * h / 400) << name << ": the second colour never shows";
+    }
+}
+
+// The sky goes in after the opaque objects, where they leave the view open, and not over them.
+TEST_F(RendererTest, TheSkyFillsWhatTheSceneLeavesOpen) {
+    loadMaterials(kSource / "assets" / "materials.json");
+    Engine::get().loadSceneFromText(
+        R"({"objects": [
+          {"name": "Sun", "transform": {"rotation": [30, 10, 0]}, "components": [{"type": "Light", "shadows": false}]},
+          {"name": "Camera", "transform": {"position": [0, 0, -3]},
+           "components": [{"type": "Camera", "backgroundColor": [0.2, 0.3, 0.6, 1]}]},
+          {"name": "Ground", "transform": {"position": [0, -1, 0], "scale": [12, 2, 1]},
+           "components": [{"type": "MeshRenderer", "mesh": "quad", "material": "@ShirtGreen"}]}]})",
+        "sky.json", 0);
+    const Picture pic = draw();
+    auto at = [&](int x, int y) { return &pic.rgb[static_cast<std::size_t>((y * w + x) * 3)]; };
+    // The sky's gradient, lighter toward the horizon; the camera's clear colour is one flat colour.
+    const std::uint8_t* high = at(w / 2, h / 10);
+    const std::uint8_t* low = at(w / 2, h * 4 / 10);
+    EXPECT_GT(low[0] + low[1] + low[2], high[0] + high[1] + high[2] + 30)
+        << int(high[0]) << " " << int(high[1]) << " " << int(high[2]) << " / " << int(low[0]) << " "
+        << int(low[1]) << " " << int(low[2]);
+    const std::uint8_t* ground = at(w / 2, h * 7 / 8);
+    EXPECT_GT(ground[1], std::max(ground[0], ground[2]) + 40)
+        << int(ground[0]) << " " << int(ground[1]) << " " << int(ground[2]);
+}
+
+TEST_F(RendererTest, TheKeptShadowMapMatchesDrawingEveryCasterAgain) {
+    Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
+                                    "room.json", 0);
+    Light* sun = find("/Sun").GetComponent<Light>();
+    ASSERT_NE(sun, nullptr);
+    // The fixture's sun throws shadows that show: without them the picture is another.
+    sun->shadows = false;
+    const Picture unshadowed = draw();
+    sun->shadows = true;
+
+    // Everything stands: after the first frames the kept map is drawn once and then reused.
+    Picture kept;
+    int redrawn = 0;
+    for (int i = 0; i < 45; ++i) {
+        kept = draw();
+        redrawn += i >= 35 && renderer->stats().shadowStillRedrawn;
+    }
+    EXPECT_EQ(redrawn, 0);
+    EXPECT_EQ(renderer->stats().shadowMoving, 0);
+    EXPECT_GT(renderer->stats().shadowCasters, 20);
+    EXPECT_GT(differing(kept, unshadowed, 8), w * h / 100);
+    EXPECT_EQ(differing(kept, draw(false)), 0);
+
+    // The table, still until now, is carried across the room: from the first frame its shadow
+    // goes with it and none is left behind.
+    for (int i = 0; i < 40; ++i) draw();
+    Transform& table = find("/Room/Table").transform();
+    Transform& cat = find("/CatOrange").transform();
+    const Picture before = draw();
+    for (int i = 0; i < 20; ++i) {
+        table.setPosition(table.position() + Vector3(-0.08f, 0, -0.05f));
+        const Picture moving = draw();
+        EXPECT_GT(renderer->stats().shadowMoving, 0) << "frame " << i;
+        EXPECT_EQ(differing(moving, draw(false)), 0) << "frame " << i;
+        // The cat walks too, over the kept map of what stands.
+        cat.setPosition(cat.position() + Vector3(0.05f, 0, 0));
+        for (int k = 0; k < 3; ++k) draw();
+    }
+    EXPECT_GT(differing(before, draw(), 8), w * h / 200);
+
+    // Put down, the table joins the still things again, and the picture still matches.
+    for (int i = 0; i < 40; ++i) kept = draw();
+    EXPECT_FALSE(renderer->stats().shadowStillRedrawn);
+    EXPECT_EQ(renderer->stats().shadowMoving, 0);
+    EXPECT_EQ(differing(kept, draw(false)), 0);
+
+    // A caster hidden and one appearing are both seen at once.
+    find("/Room/Sofa").SetActive(false);
+    const Picture noSofa = draw();
+    EXPECT_EQ(differing(noSofa, draw(false)), 0);
+    EXPECT_GT(differing(noSofa, kept, 8), 0);
+    find("/Room/Sofa").SetActive(true);
+    EXPECT_EQ(differing(draw(), draw(false)), 0);
+}
+
+}  // namespace
+}  // namespace mewo::platform::render
