@@ -4,16 +4,17 @@
 #include "platform/render/renderer.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
+#include "support/temp_dir.h"
 
 namespace mewo::platform::render {
 namespace {
@@ -42,6 +43,7 @@ struct RendererTest : ::testing::Test {
     std::unique_ptr<Renderer> renderer;
     int w = 0, h = 0;
     double seconds = 0;
+    std::unique_ptr<mewo::testing::TempDir> scratch;
     std::filesystem::path dir;
 
     void SetUp() override {
@@ -50,11 +52,9 @@ struct RendererTest : ::testing::Test {
                 << "no virtual display: the renderer tests run under xvfb-run (Debian's xvfb package)";
         Log::setEcho(false);
         Engine::reset();
-        dir =
-            std::filesystem::temp_directory_path() /
-            ("mewo_renderer_" + std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) +
-             "_" + std::to_string(::getpid()));
-        std::filesystem::create_directories(dir);
+        scratch = std::make_unique<mewo::testing::TempDir>(
+            std::string("renderer-") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        dir = scratch->path;
         loadMaterials(kSource / "assets" / "materials.json");
         WindowOptions o;
         o.width = 480;
@@ -76,7 +76,7 @@ struct RendererTest : ::testing::Test {
         renderer.reset();
         window.reset();
         Engine::reset();
-        if (!dir.empty()) std::filesystem::remove_all(dir);
+        scratch.reset();
     }
     Picture draw(bool keepStillShadows = true) {
         renderer->keepStillShadows = keepStillShadows;
