@@ -127,15 +127,17 @@ TEST_F(MixerTest, OneShotsPlayOnceAndAreCountedByClip) {
     EXPECT_EQ(peak(), 0.0f);
 }
 
-TEST_F(MixerTest, TheLimiterKeepsManyLoudSoundsInsideTheRange) {
+// Twelve loud tones at once sum to several times full scale: the limiter turns them down rather
+// than letting the output square off at the rails.
+TEST_F(MixerTest, TheLimiterKeepsManyLoudSoundsUnderFullScale) {
     load(R"({"objects": []})");
     Mixer& mixer = Engine::get().service<Mixer>();
     for (int i = 0; i < 12; ++i) Sound::play("test_tone");
     const float p = peak();
-    EXPECT_LE(p, 1.0f);
+    EXPECT_LT(p, 0.96f);
     EXPECT_GT(p, 0.8f);
     EXPECT_GT(mixer.meter().peakIn, 2.0f);
-    EXPECT_LE(mixer.meter().peakOut, 1.0f);
+    EXPECT_LT(mixer.meter().peakOut, 0.96f);
 }
 
 TEST_F(MixerTest, ASoundHeldInTheBackgroundIsSilentUntilTheGameReturns) {

@@ -103,7 +103,7 @@ def renderer(material, mesh="box", shadows=True):
 
 # What the cat's steps sound like on each floor material.
 STEP_SOUNDS = {"@WoodFloor": "@footstep_wood", "@TilesChecker": "@footstep_tile", "@TilesBlue": "@footstep_tile",
-               "@Carpet": "@footstep_carpet", "@Concrete": "@footstep_tile"}
+               "@Carpet": "@footstep_carpet", "@Concrete": "@footstep_tile", "@Grass": "@footstep_grass"}
 
 
 def box_collider(trigger=False, center=None, size=None):
