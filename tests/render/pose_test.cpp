@@ -21,8 +21,8 @@ TEST(Pose, StateNamesPickTheirMotion) {
          {Case{"Idle", Motion::Idle}, Case{"Walking", Motion::Walk}, Case{"walk", Motion::Walk},
           Case{"Patrol", Motion::Walk}, Case{"Run", Motion::Run}, Case{"Chase", Motion::Run},
           Case{"Varo_Attack", Motion::Attack}, Case{"isAttack", Motion::Attack}, Case{"Swat", Motion::Attack},
-          Case{"hurt", Motion::Hurt}, Case{"Damage", Motion::Hurt}, Case{"PawSwipe", Motion::Swipe},
-          Case{"Sitting", Motion::Idle}, Case{"", Motion::Idle}})
+          Case{"hurt", Motion::Hurt}, Case{"Damage", Motion::Hurt}, Case{"Peed", Motion::Hurt},
+          Case{"PawSwipe", Motion::Swipe}, Case{"Sitting", Motion::Idle}, Case{"", Motion::Idle}})
         EXPECT_EQ(motionForState(c.state), c.motion) << c.state;
 }
 
@@ -72,6 +72,27 @@ TEST(Pose, OneShotMotionsStartAndEndAtRest) {
                 glm::length(poseFor(Motion::Swipe, PartRole::Root, 0, 0).offset) < 1e-3f);
     // Standing still leaves the arms alone.
     EXPECT_TRUE(poseFor(Motion::Idle, PartRole::LeftArm, 0.3f, 2).identity());
+}
+
+// The walking cycle follows the ground covered: faster walkers step faster, a standing one stops,
+// climbing or a teleport adds no strides, and each walker keeps its own count.
+TEST(Pose, StridesFollowTheGroundCovered) {
+    StrideClock clock;
+    int a = 0, b = 0;
+    EXPECT_FLOAT_EQ(clock.cycle(&a, {0, 0, 0}, 1.3f, 0), 0);
+    struct Step {
+        Vector3 to;
+        float cycles;  // after the step
+    };
+    double now = 0;
+    for (const Step s : {Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 2, 0}, 0.5f},
+                         Step{{0.65f, 2, 0.65f}, 1.0f}, Step{{40, 2, 0.65f}, 1.0f}}) {
+        now += 1.0 / 60;
+        EXPECT_NEAR(clock.cycle(&a, s.to, 1.3f, now), s.cycles, 1e-4)
+            << s.to.x << " " << s.to.y << " " << s.to.z;
+    }
+    EXPECT_FLOAT_EQ(clock.cycle(&b, {5, 0, 5}, 1.3f, now), 0);
+    EXPECT_NEAR(clock.cycle(&b, {5, 0, 5.8f}, 2.0f, now), 0.4f, 1e-4);
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include "platform/anim/animator.h"
 #include "platform/anim/particles.h"
 #include "platform/anim/visuals.h"
+#include "platform/render/pose.h"
 
 namespace mewo::platform::render {
 
@@ -50,7 +51,15 @@ Color confettiColour(std::size_t i) {
 std::optional<AnimState> animatorStateOf(const GameObject& obj) {
     auto* a = obj.GetComponent<Animator>();
     if (!a || !a->isActiveAndEnabled() || !a->controller) return std::nullopt;
-    return AnimState{a->currentStateName(), a->normalizedTime()};
+    AnimState s{a->currentStateName(), a->normalizedTime()};
+    const Motion m = motionForState(s.state);
+    if (m == Motion::Walk || m == Motion::Run) {
+        static StrideClock strides;
+        s.normalizedTime = strides.cycle(
+            &obj, obj.transform().position(),
+            m == Motion::Run ? StrideClock::kRunStride : StrideClock::kWalkStride, Time::time());
+    }
+    return s;
 }
 
 std::optional<OutlineLook> outlineOf(const GameObject& obj) {

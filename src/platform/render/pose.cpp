@@ -25,7 +25,8 @@ constexpr float kTau = 2 * std::numbers::pi_v<float>;
 
 Motion motionForState(std::string_view stateName) {
     const std::string s = lower(stateName);
-    if (has(s, "hurt") || has(s, "damage") || has(s, "hit_react") || has(s, "stun")) return Motion::Hurt;
+    if (has(s, "hurt") || has(s, "damage") || has(s, "hit_react") || has(s, "stun") || has(s, "peed"))
+        return Motion::Hurt;
     if (has(s, "swipe") || has(s, "paw")) return Motion::Swipe;
     if (has(s, "attack") || has(s, "swat") || has(s, "punch") || has(s, "slap") || has(s, "hit"))
         return Motion::Attack;
@@ -118,6 +119,25 @@ PartPose poseFor(Motion motion, PartRole role, float normalizedTime, float secon
         }
     }
     return p;
+}
+
+float StrideClock::cycle(const void* who, const Vector3& position, float stride, double now) {
+    auto [it, fresh] = tracks_.try_emplace(who, Track{position, 0, now});
+    Track& t = it->second;
+    if (!fresh) {
+        const Vector3 d = position - t.last;
+        // A jump of metres in a frame is a teleport, not a stride.
+        float ground = std::sqrt(d.x * d.x + d.z * d.z);
+        if (ground > 1.0f) ground = 0;
+        t.cycles += ground / std::max(0.1f, stride);
+        t.last = position;
+        t.seen = now;
+    }
+    if (now - lastSweep_ > 5) {
+        std::erase_if(tracks_, [now](const auto& kv) { return now - kv.second.seen > 5; });
+        lastSweep_ = now;
+    }
+    return t.cycles;
 }
 
 }  // namespace mewo::platform::render

@@ -4,6 +4,7 @@
 // paw's swipe. Drawing only: transforms, physics and game code never see these offsets.
 #include <string>
 #include <string_view>
+#include <unordered_map>
 
 #include "platform/core/math.h"
 
@@ -27,5 +28,25 @@ struct PartPose {
 // The pose of one part for a motion at `normalizedTime` (state time / clip length; the whole
 // part of it counts loops) and `seconds` of animation time (for idle breathing and shakes).
 PartPose poseFor(Motion motion, PartRole role, float normalizedTime, float seconds);
+
+// Walking and running poses step with the ground covered, not with the clock: whoever moves
+// faster strides faster, and whoever stands still stops stepping. Keeps one track per walker.
+class StrideClock {
+  public:
+    // Metres of ground per walking cycle (two steps); running covers more per cycle.
+    static constexpr float kWalkStride = 1.3f, kRunStride = 2.0f;
+    // The cycle count of `who`, now at `position` (only horizontal movement counts); `now` in
+    // seconds, to forget walkers not seen for a while. A new walker starts at 0.
+    float cycle(const void* who, const Vector3& position, float stride, double now);
+
+  private:
+    struct Track {
+        Vector3 last;
+        float cycles = 0;
+        double seen = 0;
+    };
+    std::unordered_map<const void*, Track> tracks_;
+    double lastSweep_ = 0;
+};
 
 }  // namespace mewo::platform::render
