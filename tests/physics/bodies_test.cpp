@@ -197,4 +197,46 @@ TEST_F(physics, CollidersAddedAtRunTimeTakeTheirFieldsAsWrittenAfterwards) {
     EXPECT_NEAR(hit.distance, 3.2f, 1e-4);
 }
 
+// ---- drawing between the steps -------------------------------------------------------------------
+
+TEST_F(physics, AFallingBodyIsDrawnBetweenItsLastTwoStepsAndMovesInEveryFrame) {
+    load(R"({"objects": [
+      {"id": "box", "name": "Box", "transform": {"position": [0, 10, 0]},
+       "components": [{"type": "BoxCollider"}, {"type": "Rigidbody"}]},
+      {"id": "wall", "name": "Wall", "transform": {"position": [5, 0, 0]}, "components": [{"type": "BoxCollider"}]}
+    ]})");
+    const Transform& box = byId("box").transform();
+    Vector3 p;
+    Quaternion q;
+    EXPECT_FALSE(Physics::DrawnPose(byId("wall").transform(), p, q))
+        << "nothing to draw between for a static";
+    // At 60 Hz and at the pause panel's 0.1, a 50 Hz step does not come every frame; the drawn
+    // height still falls in every one, and stays between the poses of the last two steps.
+    for (float scale : {1.0f, 0.1f}) {
+        SCOPED_TRACE(scale);
+        Time::setTimeScale(scale);
+        frames(3);
+        float before = 0, stepBefore = 1e9f, stepNow = box.position().y;
+        int stillFrames = 0;
+        for (int f = 0; f < 120; ++f) {
+            const float y = box.position().y;
+            frames(1);
+            if (box.position().y != y) {
+                stepBefore = y;
+                stepNow = box.position().y;
+            }
+            ASSERT_TRUE(Physics::DrawnPose(box, p, q));
+            EXPECT_GE(p.y, stepNow - 1e-5f);
+            EXPECT_LE(p.y, stepBefore + 1e-5f);
+            if (f > 0 && !(p.y < before)) ++stillFrames;
+            before = p.y;
+        }
+        EXPECT_EQ(stillFrames, 0);
+    }
+    // Put somewhere by hand, it is drawn where it was put until the next step.
+    Time::setTimeScale(1);
+    byId("box").transform().setPosition(Vector3(0, 20, 0));
+    EXPECT_FALSE(Physics::DrawnPose(box, p, q));
+}
+
 }  // namespace

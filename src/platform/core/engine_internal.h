@@ -83,6 +83,8 @@ class Engine {
 
     // ---- time --------------------------------------------------------------------------
     std::int64_t gameUs() const { return gameUs_; }
+    // Game time of the last fixed step (drawing places bodies between their steps by it).
+    std::int64_t fixedUs() const { return fixedUs_; }
     std::int64_t realUs() const { return realUs_; }
     std::int64_t frameCount() const { return frameCount_; }
     double deltaTime() const;

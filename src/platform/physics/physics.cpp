@@ -315,6 +315,12 @@ void Physics::setGravity(const Vector3& g) {
         if (b->body) b->body->activate(true);
 }
 
+bool Physics::DrawnPose(const Transform& t, Vector3& position, Quaternion& rotation) {
+    auto* rb = t.gameObject().GetComponent<Rigidbody>();
+    if (!rb || !rb->slot_) return false;
+    return world().drawnPose(*rb->slot_, position, rotation);
+}
+
 void Physics::SyncTransforms() {
     world().sync();
 }

@@ -191,6 +191,7 @@ class Rigidbody : public Component {
     }
 
   private:
+    friend struct Physics;
     friend struct physics_detail::WorldImpl;
     PhysicsWorld* world_ = nullptr;
     physics_detail::BodySlot* slot_ = nullptr;
@@ -277,6 +278,12 @@ struct Physics {
     static void setGravity(const Vector3& g);
     // Pushes transform writes made since the last step into the world (queries do it on their own).
     static void SyncTransforms();
+    // Where a dynamic body is to be drawn this frame: between its poses after the last two fixed
+    // steps, by how far the game clock has gone on since the last one, so its motion is smooth at
+    // any frame rate and time scale. Drawing only: the transform itself keeps the step's pose.
+    // False, and nothing written, for anything else and for a body whose transform was written
+    // since the step (it is drawn where it was put).
+    static bool DrawnPose(const Transform& t, Vector3& position, Quaternion& rotation);
 };
 
 // Queries bring the world up to date with the objects first. Inside one of these they do it once

@@ -9,6 +9,7 @@
 #include <bit>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "primitives.h"
 
 namespace mewo::platform::physics_detail {
@@ -800,6 +801,8 @@ void WorldImpl::step(double dt) {
         rb.pendingVelocity_ = rb.pendingTorqueImpulse_ = rb.pendingAngularVelocity_ = Vector3(0);
     }
 
+    for (auto& bp : bodies)
+        if (bp->present && bp->body && !bp->kinematic) bp->drawnFrom = bp->body->getWorldTransform();
     world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
 
     // Dynamic bodies drive their transforms, parents before children.
@@ -826,6 +829,8 @@ void WorldImpl::step(double dt) {
         }
     }
     for (BodySlot* b : moving) {
+        b->drawnTo = b->body->getWorldTransform();
+        b->drawnKnown = true;
         b->version = b->rb->transform().version();
         for (ColliderSlot* c : b->children) c->version = c->collider->transform().version();
     }
@@ -926,6 +931,18 @@ void WorldImpl::step(double dt) {
         for (auto& r : rb)
             if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
     }
+}
+
+bool WorldImpl::drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const {
+    if (!b.present || !b.body || b.kinematic || !b.drawnKnown || b.rb->transform().version() != b.version)
+        return false;
+    const Engine& engine = Engine::get();
+    const double since = static_cast<double>(engine.gameUs() - engine.fixedUs());
+    const float f =
+        static_cast<float>(std::clamp(since / static_cast<double>(Engine::kFixedStepUs), 0.0, 1.0));
+    position = toGlm(b.drawnFrom.getOrigin().lerp(b.drawnTo.getOrigin(), f));
+    rotation = toGlm(b.drawnFrom.getRotation().slerp(b.drawnTo.getRotation(), f));
+    return true;
 }
 
 // Overlap test of one trigger, by pairs: the broadphase gives the objects near it, the layer and

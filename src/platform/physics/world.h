@@ -76,6 +76,9 @@ struct BodySlot {
     std::uint32_t layerBits = 0;
     Vector3 preStepVelocity{0, 0, 0};
     std::uint64_t stamp = 0;  // new for every Bullet body built (never reused)
+    // A dynamic body's pose before and after the last step, for drawing in between.
+    btTransform drawnFrom = btTransform::getIdentity(), drawnTo = btTransform::getIdentity();
+    bool drawnKnown = false;
 };
 
 class Dispatcher : public btCollisionDispatcher {
@@ -141,6 +144,7 @@ struct WorldImpl {
 
     // ---- stepping ----
     void step(double dt);
+    bool drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const;
     void testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping);
 
     // ---- filters and lookups ----

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "platform/core/engine_internal.h"
+#include "platform/physics/physics.h"
 #include "platform/render/anim_bridge.h"
 #include "platform/render/components.h"
 #include "platform/render/gl.h"
@@ -375,7 +376,11 @@ struct Renderer::Impl {
             pose.partPosed = false;
         }
 
-        glm::mat4 local = glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation());
+        Vector3 at = t.localPosition();
+        Quaternion turn = t.localRotation();
+        // A body the physics moves is drawn between its fixed steps, so it moves in every frame.
+        if (!meshOnly && !t.parent()) Physics::DrawnPose(t, at, turn);
+        glm::mat4 local = glm::translate(glm::mat4(1), at) * glm::mat4_cast(turn);
         if (pose.active) {
             const PartRole role = &obj == pose.root ? PartRole::Root
                                   : pose.partPosed  ? PartRole::Other
