@@ -45,12 +45,16 @@ struct ColliderSlot {
     // holds while neither side was rebuilt nor moved and no layer changed (a body's child shapes
     // are filtered by layer inside the narrowphase); the other filters are applied every step.
     struct Seen {
-        const btCollisionObject* object;
-        std::uint64_t stamp;
-        btTransform pose;
-        std::vector<ColliderSlot*> slots;
+        const btCollisionObject* object;   // the nearby Bullet object tested
+        std::uint64_t stamp;               // its stamp then: a rebuilt object has a new one
+        btTransform pose;                  // its pose then: a moved object is tested again
+        std::vector<ColliderSlot*> slots;  // the colliders of it the trigger touched
     };
     std::vector<Seen> seen;
+    // The whole cache stands only for the trigger as it was when it was filled: the stamp of the
+    // trigger's own Bullet object then (a rebuilt trigger starts afresh), the world's layerEpoch
+    // then (any layer change or matrix change since empties it) and the trigger's pose then (a
+    // moved trigger tests everything again).
     std::uint64_t seenStamp = 0;
     std::uint64_t seenEpoch = 0;
     btTransform seenPose = btTransform::getIdentity();
@@ -109,9 +113,11 @@ struct WorldImpl {
 
     std::vector<std::unique_ptr<ColliderSlot>> colliders;  // in id order
     std::vector<std::unique_ptr<BodySlot>> bodies;
-    std::uint64_t nextId = 1;
-    std::uint64_t nextStamp = 1;
-    std::uint64_t layerEpoch = 1;  // bumped when a collider's layer or the layer matrix changes
+    std::uint64_t nextId = 1;     // the next slot's id: ids keep the order events are delivered in
+    std::uint64_t nextStamp = 1;  // the next Bullet object's stamp (a trigger's cache keys on it)
+    // Bumped when a collider's layer or the layer matrix changes: every trigger cache filled before
+    // it is stale, as a changed layer can make or break any pair.
+    std::uint64_t layerEpoch = 1;
     bool structureDirty = true;
     int batchDepth = 0;                    // open PhysicsQueryBatch scopes
     bool batchSynced = false;              // synced since the outermost one opened
@@ -167,6 +173,29 @@ struct WorldImpl {
     void fillHit(ColliderSlot& s, const Vector3& point, const Vector3& normal, float distance,
                  RaycastHit& hit) const;
 };
+
+// ---- helpers shared by the world's sources (defined in world.cpp) ----
+constexpr double kFixedDt = 0.02;
+btTransform poseOf(const Transform& t);
+// The collider's pose: its transform moved by `center` in the object's own space.
+btTransform colliderPose(const Collider& c);
+bool samePose(const btTransform& a, const btTransform& b);
+int depthOf(const Transform& t);
+// Bullet's linear damping for the game's drag (v *= 1 / (1 + drag * dt) each step).
+float dampingFor(float drag);
+bool under(const GameObject& obj, const GameObject* ancestor);
+std::unique_ptr<btCollisionShape> makeShape(const ShapeDesc& d, bool convex,
+                                            std::unique_ptr<btTriangleMesh>& tris);
+
+// Components of the objects that hear about a collider: its own object and, when it differs, its
+// body's object. Taken when a pair's delivery starts, skipping anything being destroyed.
+struct Recipient {
+    Component* c;
+    std::shared_ptr<detail::Anchor> anchor;
+};
+std::vector<Recipient> recipientsOf(const ColliderSlot& s, unsigned hook);
+// One trigger enter or exit between two colliders, to both sides' recipients.
+void deliverTrigger(ColliderSlot& a, ColliderSlot& b, bool enter);
 
 inline btVector3 toBt(const Vector3& v) {
     return {v.x, v.y, v.z};

@@ -1,0 +1,283 @@
+// The fixed step: forces in, Bullet's step, dynamic bodies driving their transforms, then the
+// contacts and trigger overlaps of the step turned into the game's events, in a fixed order.
+#include <fmt/format.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/engine_internal.h"
+#include "world.h"
+
+namespace mewo::platform::physics_detail {
+
+// ---- the step -------------------------------------------------------------------------------------
+void WorldImpl::step(double dt) {
+    sync();
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.present || !b.body) continue;
+        Rigidbody& rb = *b.rb;
+        btRigidBody& body = *b.body;
+        if (b.kinematic) {
+            b.preStepVelocity = toGlm(body.getLinearVelocity());
+        } else {
+            btVector3 lin = body.getLinearVelocity();
+            btVector3 ang = body.getAngularVelocity();
+            bool changed = false;
+            if (rb.pendingVelocity_ != Vector3(0)) {
+                lin += toBt(rb.pendingVelocity_) * body.getLinearFactor();
+                changed = true;
+            }
+            if (rb.pendingTorqueImpulse_ != Vector3(0) || rb.pendingAngularVelocity_ != Vector3(0)) {
+                ang += (body.getInvInertiaTensorWorld() * toBt(rb.pendingTorqueImpulse_) +
+                        toBt(rb.pendingAngularVelocity_)) *
+                       body.getAngularFactor();
+                changed = true;
+            }
+            const float maxAng = std::max(rb.maxAngularVelocity, 0.0f);
+            if (ang.length() > maxAng) {
+                ang *= maxAng / ang.length();
+                changed = true;
+            }
+            if (changed) {
+                body.setLinearVelocity(lin);
+                body.setAngularVelocity(ang);
+                body.activate(true);
+            }
+            b.preStepVelocity = toGlm(lin);
+        }
+        rb.pendingVelocity_ = rb.pendingTorqueImpulse_ = rb.pendingAngularVelocity_ = Vector3(0);
+    }
+
+    for (auto& bp : bodies)
+        if (bp->present && bp->body && !bp->kinematic) bp->drawnFrom = bp->body->getWorldTransform();
+    world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
+
+    // Dynamic bodies drive their transforms, parents before children.
+    std::vector<BodySlot*> moving;
+    for (auto& bp : bodies)
+        if (bp->present && bp->body && !bp->kinematic) moving.push_back(bp.get());
+    std::stable_sort(moving.begin(), moving.end(),
+                     [](const BodySlot* a, const BodySlot* b) { return a->depth < b->depth; });
+    for (BodySlot* b : moving) {
+        Rigidbody& rb = *b->rb;
+        btRigidBody& body = *b->body;
+        btVector3 ang = body.getAngularVelocity();
+        const float maxAng = std::max(rb.maxAngularVelocity, 0.0f);
+        if (ang.length() > maxAng) {
+            ang *= maxAng / ang.length();
+            body.setAngularVelocity(ang);
+        }
+        rb.velocity_ = toGlm(body.getLinearVelocity());
+        rb.angularVelocity_ = toGlm(ang);
+        const btTransform& pose = body.getWorldTransform();
+        if (!samePose(pose, poseOf(rb.transform()))) {
+            rb.transform().setPosition(toGlm(pose.getOrigin()));
+            rb.transform().setRotation(toGlm(pose.getRotation()));
+        }
+    }
+    for (BodySlot* b : moving) {
+        b->drawnTo = b->body->getWorldTransform();
+        b->drawnKnown = true;
+        b->version = b->rb->transform().version();
+        for (ColliderSlot* c : b->children) c->version = c->collider->transform().version();
+    }
+    syncPoses();
+    world.updateAabbs();
+
+    // Collision pairs touching now.
+    struct Contact {
+        Vector3 point, normal;  // normal toward the pair's first collider
+        float separation;
+    };
+    struct Pair {
+        ColliderSlot* a;
+        ColliderSlot* b;
+        std::vector<Contact> contacts;
+    };
+    std::map<PairKey, Pair> now;
+    const int manifolds = dispatcher.getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        for (int j = 0; j < m->getNumContacts(); ++j) {
+            const btManifoldPoint& pt = m->getContactPoint(j);
+            if (pt.getDistance() > kContactOffset) continue;
+            ColliderSlot* s0 = slotOf(m->getBody0(), pt.m_index0);
+            ColliderSlot* s1 = slotOf(m->getBody1(), pt.m_index1);
+            if (!s0 || !s1 || s0 == s1) continue;
+            auto dynamicSide = [](const ColliderSlot* s) {
+                return s->attached && s->attached->slot_ && !s->attached->slot_->kinematic;
+            };
+            if (!dynamicSide(s0) && !dynamicSide(s1)) continue;
+            const bool firstIs0 = s0->id < s1->id;
+            Pair& p = now[firstIs0 ? PairKey{s0->id, s1->id} : PairKey{s1->id, s0->id}];
+            p.a = firstIs0 ? s0 : s1;
+            p.b = firstIs0 ? s1 : s0;
+            const btVector3 n = firstIs0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+            p.contacts.push_back({toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
+                                  toGlm(n), pt.getDistance()});
+        }
+    }
+    std::vector<PairKey> entered;
+    for (auto& [key, p] : now)
+        if (!touching.count(key)) entered.push_back(key);
+    touching.clear();
+    for (auto& [key, p] : now) touching[key] = {p.a, p.b};
+
+    // Trigger pairs overlapping now.
+    std::map<PairKey, Touch> overlapping;
+    for (auto& sp : colliders) {
+        ColliderSlot& t = *sp;
+        if (!t.present || t.role != Role::Trigger || !t.object) continue;
+        testTrigger(t, overlapping);
+    }
+    // Each event keeps its colliders' anchors: should game code tear objects down on the spot
+    // (an immediate scene load), the events that name them are dropped, not followed.
+    struct Event {
+        Touch t;
+        std::shared_ptr<detail::Anchor> a, b;
+        bool enter;
+    };
+    std::vector<Event> events;
+    for (auto& [key, p] : overlaps)
+        if (!overlapping.count(key))
+            events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), false});
+    for (auto& [key, p] : overlapping)
+        if (!overlaps.count(key))
+            events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), true});
+    overlaps = std::move(overlapping);
+    std::vector<std::pair<std::shared_ptr<detail::Anchor>, std::shared_ptr<detail::Anchor>>> pairAnchors;
+    for (const PairKey& key : entered)
+        pairAnchors.emplace_back(now[key].a->collider->anchor(), now[key].b->collider->anchor());
+
+    // Callbacks: trigger exits, trigger enters, then collisions.
+    for (auto& e : events)
+        if (e.a->alive && e.b->alive) deliverTrigger(*e.t.a, *e.t.b, e.enter);
+    for (std::size_t k = 0; k < entered.size(); ++k) {
+        if (!pairAnchors[k].first->alive || !pairAnchors[k].second->alive) continue;
+        Pair& p = now[entered[k]];
+        const auto ra = recipientsOf(*p.a, HookCollision);
+        const auto rb = recipientsOf(*p.b, HookCollision);
+        const Vector3 va = velocityOf(*p.a), vb = velocityOf(*p.b);
+        auto side = [&](ColliderSlot& self, ColliderSlot& other, bool flip, const Vector3& vSelf,
+                        const Vector3& vOther) {
+            Collision col;
+            col.collider.reset(other.collider);
+            col.rigidbody.reset(other.attached);
+            col.gameObject.reset(other.attached ? &other.attached->gameObject()
+                                                : &other.collider->gameObject());
+            col.relativeVelocity = vOther - vSelf;
+            for (auto& c : p.contacts)
+                col.contacts.push_back({c.point, flip ? -c.normal : c.normal, c.separation,
+                                        Ref<Collider>(self.collider), Ref<Collider>(other.collider)});
+            return col;
+        };
+        const Collision forA = side(*p.a, *p.b, false, va, vb);
+        const Collision forB = side(*p.b, *p.a, true, vb, va);
+        for (auto& r : ra)
+            if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forA); });
+        for (auto& r : rb)
+            if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
+    }
+}
+
+bool WorldImpl::drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const {
+    if (!b.present || !b.body || b.kinematic || !b.drawnKnown || b.rb->transform().version() != b.version)
+        return false;
+    const Engine& engine = Engine::get();
+    const double since = static_cast<double>(engine.gameUs() - engine.fixedUs());
+    const float f =
+        static_cast<float>(std::clamp(since / static_cast<double>(Engine::kFixedStepUs), 0.0, 1.0));
+    position = toGlm(b.drawnFrom.getOrigin().lerp(b.drawnTo.getOrigin(), f));
+    rotation = toGlm(b.drawnFrom.getRotation().slerp(b.drawnTo.getRotation(), f));
+    return true;
+}
+
+// Overlap test of one trigger, by pairs: the broadphase gives the objects near it, the layer and
+// self filters drop what could never count, and the narrowphase runs only for a pair where either
+// side was rebuilt or moved since the last step; otherwise the shapes it touched last time stand.
+void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping) {
+    const std::uint32_t bit = 1u << t.layer;
+    auto counts = [&](const ColliderSlot& s) {
+        return s.present && s.role != Role::None && &s != &t &&
+               &s.collider->gameObject() != &t.collider->gameObject() &&
+               !(s.attached && s.attached == t.attached) && layersCollide(t.layer, s.layer);
+    };
+    // Whether an object may hold a shape that counts: anything else needs no narrowphase.
+    auto candidate = [&](const btCollisionObject* o) {
+        if (o->getUserIndex() == kColliderObject) {
+            auto* s = static_cast<const ColliderSlot*>(o->getUserPointer());
+            return s->present && layersCollide(t.layer, s->layer) && counts(*s);
+        }
+        if (o->getUserIndex() == kBodyObject) {
+            auto* b = static_cast<const BodySlot*>(o->getUserPointer());
+            if (!b->present || !bitsCollide(bit, b->layerBits)) return false;
+            return std::any_of(b->children.begin(), b->children.end(),
+                               [&](const ColliderSlot* c) { return counts(*c); });
+        }
+        return false;
+    };
+    struct Near : btBroadphaseAabbCallback {
+        const btCollisionObject* self;
+        std::vector<const btCollisionObject*> found;
+        bool process(const btBroadphaseProxy* p) override {
+            auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
+            if (o != self) found.push_back(o);
+            return true;
+        }
+    } near;
+    near.self = t.object.get();
+    btVector3 mn, mx;
+    t.object->getCollisionShape()->getAabb(t.object->getWorldTransform(), mn, mx);
+    broadphase.aabbTest(mn, mx, near);
+
+    const btTransform& pose = t.object->getWorldTransform();
+    if (t.seenStamp != t.stamp || t.seenEpoch != layerEpoch || !(t.seenPose == pose)) {
+        t.seen.clear();
+        t.seenStamp = t.stamp;
+        t.seenEpoch = layerEpoch;
+        t.seenPose = pose;
+    }
+    std::vector<ColliderSlot::Seen> seen;
+    seen.reserve(near.found.size());
+    for (const btCollisionObject* o : near.found) {
+        if (!candidate(o)) continue;
+        const std::uint64_t stamp = stampOf(o);
+        const btTransform& oPose = o->getWorldTransform();
+        auto old = std::find_if(t.seen.begin(), t.seen.end(), [&](const ColliderSlot::Seen& e) {
+            return e.stamp == stamp && e.object == o && e.pose == oPose;
+        });
+        if (old != t.seen.end()) {
+            seen.push_back(std::move(*old));
+            continue;
+        }
+        struct Touched : btCollisionWorld::ContactResultCallback {
+            const WorldImpl* w;
+            const btCollisionObject* self;
+            std::vector<ColliderSlot*> slots;
+            btScalar addSingleResult(btManifoldPoint& cp, const btCollisionObjectWrapper* w0, int, int i0,
+                                     const btCollisionObjectWrapper* w1, int, int i1) override {
+                // The closest-point tests also report shapes that are near but apart.
+                if (cp.getDistance() > kContactOffset) return 0;
+                const bool selfFirst = w0->getCollisionObject() == self;
+                ColliderSlot* s = w->slotOf(selfFirst ? w1 : w0, selfFirst ? i1 : i0);
+                if (s && std::find(slots.begin(), slots.end(), s) == slots.end()) slots.push_back(s);
+                return 0;
+            }
+        } touched;
+        touched.w = this;
+        touched.self = t.object.get();
+        world.contactPairTest(t.object.get(), const_cast<btCollisionObject*>(o), touched);
+        seen.push_back({o, stamp, oPose, std::move(touched.slots)});
+    }
+    t.seen = std::move(seen);
+    for (const ColliderSlot::Seen& e : t.seen)
+        for (ColliderSlot* s : e.slots) {
+            if (!counts(*s)) continue;
+            const bool first = t.id < s->id;
+            overlapping[first ? PairKey{t.id, s->id} : PairKey{s->id, t.id}] =
+                first ? Touch{&t, s} : Touch{s, &t};
+        }
+}
+
+}  // namespace mewo::platform::physics_detail
