@@ -20,6 +20,7 @@ sys.path.insert(0, str(TOOL))
 
 import build_scene2 as G  # noqa: E402
 import layout as L  # noqa: E402
+import house_doc  # noqa: E402
 
 
 def run_generator(fragments=None, out_dir=None):
@@ -288,7 +289,11 @@ class HouseLayout(unittest.TestCase):
         self.assertEqual([q[0] for q in L.QUESTS], list(range(9)))
         keys = {r.key for r in L.ROOMS}
         ids = {p.id for p in L.POINTS}
-        for index, title, text, rooms, how in L.QUESTS:
+        # The map's quest titles are the ones on the game's quest list, every one of them.
+        titles = house_doc.quest_titles(G.load_fragments(str(G.HERE / "fragments")))
+        self.assertEqual(sorted(titles), list(range(9)))
+        self.assertTrue(all(titles.values()), titles)
+        for index, text, rooms, how in L.QUESTS:
             self.assertTrue(set(rooms) <= keys, index)
             for word in re.split(r"[^a-z0-9_*]+", how):
                 if word.startswith(("spot_", "patrol_")) and not word.endswith("*"):

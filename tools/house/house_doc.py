@@ -108,9 +108,31 @@ def furniture_table():
     return table(["Room", "Id", "Name", "X", "Z", "Y", "Kind"], rows)
 
 
-def quests_table():
+def quest_titles(frags):
+    """The titles the game shows in its quest list: the "Name" text beside each `questcount<i>`."""
+    titles = {}
+
+    def walk(objects):
+        for o in objects:
+            children = o.get("children", [])
+            counts = [c.get("id", "") for c in children if c.get("id", "").startswith("questcount")]
+            names = [c for c in children if c.get("name") == "Name"]
+            if len(counts) == 1 and names and counts[0][len("questcount"):].isdigit():
+                for comp in names[0].get("components", []):
+                    if comp.get("type") == "Text":
+                        titles[int(counts[0][len("questcount"):])] = comp.get("text", "")
+            walk(children)
+
+    for fr in frags:
+        walk(fr.objects)
+    return titles
+
+
+def quests_table(frags):
+    titles = quest_titles(frags)
     rows = []
-    for index, title, text, rooms, how in L.QUESTS:
+    for index, text, rooms, how in L.QUESTS:
+        title = titles.get(index, f"quest {index}")
         rows.append((index, f"**{title}**: {text}", ", ".join(room_name(k) for k in rooms), how))
     return table(["Quest", "Task", "Where", "What to use"], rows)
 
@@ -232,7 +254,7 @@ def render(house, frags, placed):
         "PROPS": points_table({"fan", "car", "wheel", "wheel_switch", "shelf"}, placed),
         "PICKS": points_table({"pick"}, placed),
         "FURNITURE": furniture_table(),
-        "QUESTS": quests_table(),
+        "QUESTS": quests_table(frags),
         "FRAGMENTS": fragments_table(frags),
         "WALL_HEIGHT": f(L.WALL_HEIGHT),
         "WALL_THICKNESS": f(L.WALL_THICKNESS),

@@ -455,27 +455,28 @@ del unit
 
 
 # ---- quests ------------------------------------------------------------------------------------------
-# The nine mischief quests, by quest index, as the game words them, and where in the house each one is
-# done (rooms by key, points by id or kind).
+# The nine mischief quests, by quest index: what the player does and where in the house each one is
+# done (rooms by key, points by id or kind). Their titles are the game's own, read from the quest
+# list of the fragments (house_doc.quest_titles), so the map and the screen cannot disagree.
 QUESTS = [
-    (0, "Shoot Varo", "Pick up one of the guns and shoot Granny Varo with it.",
+    (0, "Pick up one of the guns and shoot Granny Varo with it.",
      ["hall", "bedroom", "garage", "garden"], "gun spots spot_gun_1 to spot_gun_4; Varo anywhere on her patrol"),
-    (1, "Wreck the car", "Throw household things at the car in the garage until it falls apart.",
+    (1, "Throw household things at the car in the garage until it falls apart.",
      ["garage"], "spot_car; pick-ups on the workbench and the storage boxes, and the kitchen's"),
-    (2, "Find the keys", "Find a key lying around the house and grab it.",
+    (2, "Find a key lying around the house and grab it.",
      ["bedroom", "bathroom", "garage", "garden"], "spot_key_1 to spot_key_4"),
-    (3, "Pelt Varo", "Throw something at Granny Varo.",
+    (3, "Throw something at Granny Varo.",
      ["hall", "living", "bedroom", "bathroom", "kitchen", "garage", "garden"],
      "any pick-up spot; Varo passes every room on her patrol"),
-    (4, "Pelt the family", "Throw something at one of the family.",
+    (4, "Throw something at one of the family.",
      ["kitchen", "garage"], "the people's loops loop_kitchen_* and loop_garage_*; pick-ups in both rooms"),
-    (5, "Shoot the family", "Shoot one of the family with a gun.",
+    (5, "Shoot one of the family with a gun.",
      ["kitchen", "garage"], "a gun from spot_gun_1 to spot_gun_4; the people in the kitchen and the garage"),
-    (6, "Grab the rad stuff", "Pick up one of the rad things.",
+    (6, "Pick up one of the rad things.",
      ["kitchen", "bathroom"], "spot_rad_1 (kitchen counter), spot_rad_2 (towel shelf)"),
-    (7, "Bazooka time", "Hit Granny Varo with a bazooka shot.",
+    (7, "Hit Granny Varo with a bazooka shot.",
      ["hall", "living", "bedroom", "bathroom", "kitchen", "garage", "garden"],
      "the bazooka is one of the four guns; Varo anywhere on her patrol"),
-    (8, "Fan mail", "Poop into the spinning fan and watch it fly.",
+    (8, "Poop into the spinning fan and watch it fly.",
      ["living"], "spot_fan, the fan by the armchair in the living room"),
 ]
