@@ -10,8 +10,11 @@
 namespace mewo {
 
 int Mewo_collision::questFor(const std::string& tag) const {
-    if (tag == tags::Enemy) return !isbullet ? 3 : (!bazooka ? 0 : 7);
-    if (tag == tags::Human) return !isbullet ? 4 : (!bazooka ? 5 : -1);
+    if (tag == tags::Enemy)
+        return !isbullet ? quests::ThrownHitsVaro
+                         : (!bazooka ? quests::GunHitsVaro : quests::BazookaHitsVaro);
+    if (tag == tags::Human)
+        return !isbullet ? quests::ThrownHitsHuman : (!bazooka ? quests::GunHitsHuman : -1);
     return -1;
 }
 

@@ -11,7 +11,7 @@ void carhealth::OnCollisionEnter(const Collision& collision) {
     health -= 10;
     healthimage->setFillAmount(static_cast<float>(health) * 0.01f);
     if (health <= 0) {
-        Mewo_questmanager::Instance->dotheprogress(1);
+        Mewo_questmanager::Instance->dotheprogress(quests::CarWrecked);
         smoke->SetActive(true);
         Invoke("turnof", 5);
     }

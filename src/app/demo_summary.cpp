@@ -4,6 +4,7 @@
 
 #include <fmt/format.h>
 
+#include "flow/vocabulary.h"
 #include "platform/core/engine.h"
 #include "platform/core/log.h"
 #include "platform/store/store.h"
@@ -28,7 +29,7 @@ void printDemoSummary(double wallSeconds) {
     } else {
         Log::info("[demo] quests: the visit ended outside the house");
     }
-    Log::info(fmt::format("[demo] coins: {}", Store::GetInt("Coins")));
+    Log::info(fmt::format("[demo] coins: {}", Store::GetInt(keys::Coins)));
     Log::info(fmt::format("[demo] time: {:.1f} s of play in {:.2f} s", Time::realtime(), wallSeconds));
 }
 

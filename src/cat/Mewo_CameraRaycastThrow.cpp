@@ -11,6 +11,7 @@
 #include "platform/anim/random.h"
 #include "platform/anim/visuals.h"
 #include "platform/audio/audio.h"
+#include "platform/core/layers.h"
 #include "quests/Mewo_questmanager.h"
 
 namespace mewo {
@@ -107,7 +108,8 @@ void Mewo_CameraRaycastThrow::UpdateCrosshair() {
     const Transform& eye = playerCamera->transform();
     RaycastHit hit;
     if (isgunactive) {
-        const bool onTarget = Physics::Raycast(eye.position(), eye.forward(), raycastRange, GunModeMask, hit);
+        const bool onTarget = Physics::Raycast(eye.position(), eye.forward(), raycastRange,
+                                               Layers::GetMask({layers::GunTarget}), hit);
         crosshair->color = onTarget && hit.gameObject->CompareTag(tags::Enemy) ? Red : White;
         ClearHighlight();
         adbutton->gameObject().SetActive(false);
@@ -160,7 +162,7 @@ void Mewo_CameraRaycastThrow::ThrowRaycast() {
     if (tag == tags::PickObjects || tag == tags::rad) {
         pickedObject.reset(&held);
         pickedRigidbody.reset(held.GetComponent<Rigidbody>());
-        if (tag == tags::rad) Mewo_questmanager::Instance->dotheprogress(6);
+        if (tag == tags::rad) Mewo_questmanager::Instance->dotheprogress(quests::RadPickedUp);
         CarrySteps(held);
     } else {
         GunPickupSteps(held, tag);

@@ -41,8 +41,6 @@ struct Mewo_CameraRaycastThrow : Behaviour {
     bool flags = false;
     bool firsttime = false;
 
-    // Layer 7 alone: what gun mode aims at.
-    static constexpr int GunModeMask = 1 << 7;
     // Fling given to a dropped object, and the bound of each random torque component.
     static constexpr float DropImpulse = 40;
     static constexpr float DropTorque = 150;

@@ -17,7 +17,6 @@ using namespace mewo::platform;
 
 struct Mewo_Manu_Manager : Behaviour {
     static Ref<Mewo_Manu_Manager> Instance;
-    static constexpr const char* VolumeKey = "MusicVolume";
     // Every unlock above index 0 costs this much per index.
     static constexpr std::int32_t PricePerIndex = 500;
     // What the free-coins rewarded ad pays.

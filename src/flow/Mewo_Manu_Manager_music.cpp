@@ -13,7 +13,7 @@ void Mewo_Manu_Manager::InitializeMusic() {
         Log::warning("No AudioSource found for music control!");
         return;
     }
-    const float v = Store::GetFloat(VolumeKey, 1.0f);
+    const float v = Store::GetFloat(keys::MusicVolume, 1.0f);
     if (Music_BG) {
         Music_BG->setValue(v);
         // Added after the value is set, so setting it does not write the volume back.
@@ -29,7 +29,7 @@ void Mewo_Manu_Manager::UpdateVolume(float value) {
         return;
     }
     MusicSource->setVolume(std::clamp(value, 0.0f, 1.0f));
-    Store::SetFloat(VolumeKey, value);
+    Store::SetFloat(keys::MusicVolume, value);
     Store::Flush();
 }
 

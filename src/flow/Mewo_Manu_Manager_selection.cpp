@@ -32,14 +32,6 @@ std::string priceText(bool isUnlocked, std::int32_t index) {
     return isUnlocked ? "Unlocked" : "Price: " + std::to_string(index * Mewo_Manu_Manager::PricePerIndex);
 }
 
-// The balance never wraps around, however large a stored value is.
-std::int32_t addCoins(std::int32_t coins, std::int32_t y) {
-    const std::int64_t sum = static_cast<std::int64_t>(coins) + y;
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
-    return static_cast<std::int32_t>(sum);
-}
-
 // Pays for index `index` of one list when the balance allows and it is still locked.
 bool buy(const char* prefix, std::int32_t index) {
     const std::int32_t coins = Store::GetInt(keys::Coins, 0);

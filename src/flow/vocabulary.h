@@ -1,7 +1,9 @@
 #pragma once
 // Saved progress and scene vocabulary: every settings key, tag, layer name, animation parameter and
 // scene build index the game uses. All exact, case-sensitive strings.
+#include <algorithm>
 #include <cstdint>
+#include <limits>
 #include <string>
 
 namespace mewo {
@@ -36,6 +38,14 @@ inline constexpr const char* CurrentDay = "CurrentDay";
 inline constexpr const char* LastClaimDate = "LastClaimDate";
 }  // namespace keys
 
+// A stored count plus `amount`: counts are 32-bit, and a sum past the range stops at its end
+// instead of wrapping round (the coin balance, gems).
+inline std::int32_t addCoins(std::int32_t balance, std::int64_t amount) {
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(static_cast<std::int64_t>(balance) + amount,
+                                                              std::numeric_limits<std::int32_t>::min(),
+                                                              std::numeric_limits<std::int32_t>::max()));
+}
+
 // "Cat_Unlocked_" + 12 -> "Cat_Unlocked_12": plain decimal digits, nothing in between.
 inline std::string unlockKey(const char* prefix, std::int32_t index) {
     return prefix + std::to_string(index);
@@ -65,7 +75,7 @@ namespace layers {
 inline constexpr const char* abcc = "abcc";
 inline constexpr const char* PickObjects = "PickObjects";
 // Gun mode aims at this layer alone.
-inline constexpr int GunTarget = 7;
+inline constexpr const char* GunTarget = "GunTarget";
 }  // namespace layers
 
 namespace anim {
@@ -80,6 +90,19 @@ inline constexpr const char* isDamage = "isDamage";
 inline constexpr const char* Attack = "Attack";
 inline constexpr const char* on = "on";
 }  // namespace anim
+
+// The quests' indices, as reported to Mewo_questmanager::dotheprogress.
+namespace quests {
+inline constexpr int GunHitsVaro = 0;  // a gun's shot (not the bazooka's) hits Varo
+inline constexpr int CarWrecked = 1;   // reported on every hit once the car is wrecked
+inline constexpr int KeyCollected = 2;
+inline constexpr int ThrownHitsVaro = 3;   // something thrown hits Varo
+inline constexpr int ThrownHitsHuman = 4;  // something thrown hits a person
+inline constexpr int GunHitsHuman = 5;     // a gun's shot (not the bazooka's) hits a person
+inline constexpr int RadPickedUp = 6;      // an object tagged "rad" is picked up
+inline constexpr int BazookaHitsVaro = 7;
+inline constexpr int PoopCaught = 8;  // a thrown poop lands in the spinning prop
+}  // namespace quests
 
 namespace scenes {
 inline constexpr int StartupGate = 0;

@@ -13,7 +13,7 @@ void key::Update() {
 void key::OnTriggerEnter(Collider& other) {
     if (!other.gameObject().CompareTag(tags::Player)) return;
     Sound::play("key", transform().position());
-    Mewo_questmanager::Instance->dotheprogress(KeyQuest);
+    Mewo_questmanager::Instance->dotheprogress(quests::KeyCollected);
     Destroy(*parent);
 }
 

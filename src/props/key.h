@@ -8,8 +8,6 @@ namespace mewo {
 using namespace mewo::platform;
 
 struct key : Behaviour {
-    static constexpr int KeyQuest = 2;
-
     Vector3 rotationSpeed{0, 100, 0};  // degrees per second, about the key's own axes
     // The key's whole object, removed when collected.
     Ref<GameObject> parent;

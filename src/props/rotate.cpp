@@ -20,7 +20,7 @@ void rotate::OnTriggerEnter(Collider& other) {
 }
 
 void rotate::off() {
-    Mewo_questmanager::Instance->dotheprogress(PoopQuest);
+    Mewo_questmanager::Instance->dotheprogress(quests::PoopCaught);
     prefab->SetActive(false);
 }
 

@@ -9,7 +9,6 @@ namespace mewo {
 using namespace mewo::platform;
 
 struct rotate : Behaviour {
-    static constexpr int PoopQuest = 8;
     static constexpr float SplatterSeconds = 3;
 
     Vector3 rotationSpeed{0, 100, 0};  // degrees per second, about the prop's own axes

@@ -10,15 +10,6 @@
 
 namespace mewo {
 
-namespace {
-// Stored counts are 32-bit: a sum past the range stops at its end instead of wrapping round.
-std::int32_t saturatedSum(std::int32_t a, std::int64_t b) {
-    const std::int64_t sum = static_cast<std::int64_t>(a) + b;
-    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, std::numeric_limits<std::int32_t>::min(),
-                                                              std::numeric_limits<std::int32_t>::max()));
-}
-}  // namespace
-
 Ref<Mewo_CoinsManager> Mewo_CoinsManager::instance;
 
 void Mewo_CoinsManager::Start() {
@@ -29,8 +20,8 @@ void Mewo_CoinsManager::Start() {
 void Mewo_CoinsManager::addupdateUI(int x) {
     const std::int32_t coins = Store::GetInt(keys::Coins, 0);
     const std::int32_t gems = Store::GetInt(keys::gem, 0);
-    Store::SetInt(keys::Coins, saturatedSum(coins, x));
-    Store::SetInt(keys::gem, saturatedSum(gems, GemsPerGrant));
+    Store::SetInt(keys::Coins, addCoins(coins, x));
+    Store::SetInt(keys::gem, addCoins(gems, GemsPerGrant));
     particle->SetActive(true);
     Sound::play("coins");
     Invoke("turnoff", EffectSeconds);

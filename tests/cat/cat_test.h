@@ -34,7 +34,8 @@ struct CatTest : ::testing::Test, Play {
 
     void SetUp() override {
         Log::setEcho(false);
-        Layers::reset();
+        // The game's layer names: gun mode aims at its layer by name.
+        Layers::load(assets() / "layers.json");
         Device::reset();
         Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
         Device::setRealtimeSource([] { return Time::realtime(); });
