@@ -144,11 +144,16 @@ std::vector<Stand> stands(const house_holds& h) {
         for (const Side& s : sides)
             for (float f : {0.15f, 0.35f, 0.5f, 0.65f, 0.85f}) {
                 const Vector3 feet = s.from + (s.to - s.from) * f;
-                // A wall right ahead at head and at knee height, and room for the cat to stand.
+                // A wall right ahead at knee and at head height, also half a metre to either side
+                // (no doorway beside the cat), and room for the cat to stand.
+                const Vector3 along = glm::normalize(s.to - s.from) * 0.5f;
                 RaycastHit hit;
-                if (!Physics::Raycast(feet + Vector3(0, 0.3f, 0), s.out, 0.5f, 1, hit) ||
-                    !Physics::Raycast(feet + Vector3(0, 1.2f, 0), s.out, 0.5f, 1, hit))
-                    continue;
+                bool wall = true;
+                for (const Vector3& aside : {Vector3(0), along, -along})
+                    for (float up : {0.3f, 1.2f})
+                        wall =
+                            wall && Physics::Raycast(feet + aside + Vector3(0, up, 0), s.out, 0.5f, 1, hit);
+                if (!wall) continue;
                 const auto around = Physics::OverlapCapsule(feet + Vector3(0, 0.25f, 0),
                                                             feet + Vector3(0, 0.3f, 0), 0.18f, 1);
                 if (std::any_of(around.begin(), around.end(),
