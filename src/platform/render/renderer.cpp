@@ -305,8 +305,9 @@ struct Renderer::Impl {
     bool makeShadowTarget(DepthTarget& t, std::string* error) {
         gl::GenTextures(1, &t.tex);
         gl::BindTexture(GL_TEXTURE_2D, t.tex);
-        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
-                       GL_UNSIGNED_INT, nullptr);
+        // 16 bits resolve 2.5 mm over the box's 160 m of depth, far finer than the shadow bias.
+        gl::TexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, shadowSize, shadowSize, 0, GL_DEPTH_COMPONENT,
+                       GL_UNSIGNED_SHORT, nullptr);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
         gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);

@@ -96,6 +96,8 @@ void UiPainter::beginFrame(int width, int height, float dt) {
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
     ImGui_ImplOpenGL3_NewFrame();
+    // The font texture is made on the first frame; its pixels (4 MiB in RGBA) are not needed after.
+    if (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8) io.Fonts->ClearTexData();
     ImGui::NewFrame();
 }
 
