@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # Peak memory of the game playing the house (bench/house_memory.script): headless, and windowed
 # under Xvfb at 1280x720. Prints one line per run with the peak resident set size and its share of
-# the limit (64 MiB headless, 256 MiB windowed); exits 1 when a run fails or misses its limit.
+# the limit (64 MiB headless, 128 MiB windowed); exits 1 when a run fails or misses its limit.
 #   scripts/bench-memory.sh [BUILD_DIR]        (default: build)
 #   SKIP_WINDOWED=1 scripts/bench-memory.sh    headless only
-#   WINDOWED_SECONDS=N                         seconds of play in the window (default 12)
+# The window plays the whole script (its waits and a second more): a script cut short by
+# --seconds is a failed run.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -44,7 +45,7 @@ else
 fi
 
 if [ -z "${SKIP_WINDOWED:-}" ]; then
-  seconds="${WINDOWED_SECONDS:-12}"
+  seconds="$(awk '$1 == "wait" { t += $2 } END { printf "%.1f", t + 1 }' "$script")"
   # xvfb-run forks the X server too; the game's own closing line gives its peak on its own.
   if peak_kib xvfb-run -a -s "-screen 0 1280x720x24" "$mewo" --script "$script" --seconds "$seconds" \
       --width 1280 --height 720 --data-dir "$data/windowed" >/dev/null; then
@@ -55,7 +56,7 @@ if [ -z "${SKIP_WINDOWED:-}" ]; then
     else
       mib="$(echo "$line" | grep -o '[0-9]*' | head -1)"
       report "windowed under Xvfb 1280x720, the house for ${seconds} s ($(grep -o '[0-9]* frames drawn, draw time median [0-9.]* ms, 99th percentile [0-9.]* ms' "$data/log" | tail -1))" \
-        $((mib * 1024)) 256
+        $((mib * 1024)) 128
     fi
   else
     echo "bench-memory: the windowed run failed:" >&2
