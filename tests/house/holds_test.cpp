@@ -174,7 +174,7 @@ std::vector<std::string> kinds() {
 GameObject& thingOf(const std::string& kind) {
     if (kind != "poop") return Play::obj(kind);
     static Ref<GameObject> poop;
-    if (!poop) {
+    if (!poop || poop->pendingDestroy()) {
         GameObject* t = Engine::get().findTemplate("poop");
         if (!t) throw std::runtime_error("no poop template");
         poop.reset(&Instantiate(*t, Vector3(7.5f, 0.5f, 5), Quaternion(1, 0, 0, 0)));
@@ -220,9 +220,13 @@ TEST_F(house_holds, EverythingDroppedOrFlungComesToRestInsideTheHouseOrTheGarden
                     frames(1);
                     comp<Button>("hud_drop_button").Click();
                     ++throws;
-                    Rigidbody& body = *thing.GetComponent<Rigidbody>();
+                    Ref<GameObject> alive(&thing);
+                    Ref<Rigidbody> body(thing.GetComponent<Rigidbody>());
                     // On the way it may dig into a wall or a floor for a step; where it stops counts.
-                    for (int f = 0; f < 240 && (f < 60 || glm::length(body.velocity()) > 0.2f); ++f) step();
+                    for (int f = 0; f < 240 && body && (f < 60 || glm::length(body->velocity()) > 0.2f); ++f)
+                        step();
+                    // A poop landing in the living room's fan is taken by it.
+                    if (!alive || alive->pendingDestroy()) continue;
                     const Vector3 p = thing.transform().position();
                     const Area* a = areaOf(p);
                     if (!a || p.y < a->min.y - 0.01f || (a->key != "garden" && p.y > 2.6f))
