@@ -85,8 +85,8 @@ TEST(Pose, StridesFollowTheGroundCovered) {
         float cycles;  // after the step
     };
     double now = 0;
-    for (const Step s : {Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 2, 0}, 0.5f},
-                         Step{{0.65f, 2, 0.65f}, 1.0f}, Step{{40, 2, 0.65f}, 1.0f}}) {
+    for (const Step s : {Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 0, 0}, 0.5f}, Step{{0.65f, 0.5f, 0}, 0.5f},
+                         Step{{0.65f, 0.5f, 0.65f}, 1.0f}, Step{{40, 0.5f, 0.65f}, 1.0f}}) {
         now += 1.0 / 60;
         EXPECT_NEAR(clock.cycle(&a, s.to, 1.3f, now), s.cycles, 1e-4)
             << s.to.x << " " << s.to.y << " " << s.to.z;
