@@ -35,6 +35,19 @@ TEST(Platform, EveryServiceIsCreatedAtEngineStartInTheOneOrder) {
     EXPECT_EQ(Engine::get().services().size(), expected.size()) << "a fresh engine has them all at once";
 }
 
+// The physics service is there from the start, but its Bullet world (and its pools) only once a
+// collider needs it: frames of a scene without colliders build none.
+TEST(Platform, TheBulletWorldIsBuiltByTheFirstColliderNotByTheEngineStart) {
+    ResetPlatform();
+    auto& physics = Engine::get().service<PhysicsWorld>();
+    for (int i = 0; i < 3; ++i) Engine::get().frameFixed(1.0 / 60);
+    EXPECT_EQ(physics.existingImpl(), nullptr);
+    CreateGameObject("crate").AddComponent<BoxCollider>();
+    EXPECT_NE(physics.existingImpl(), nullptr);
+    EXPECT_EQ(physics.colliderCount(), 1u);
+    ResetPlatform();
+}
+
 TEST(Platform, ResetPlatformPutsEveryModulesStateBack) {
     const float firstDraw = [] {
         ResetPlatform();

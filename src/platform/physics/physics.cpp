@@ -325,28 +325,33 @@ void Physics::SyncTransforms() {
     world().sync();
 }
 
-PhysicsQueryBatch::PhysicsQueryBatch() {
-    auto& w = world();
-    if (w.batchDepth++ == 0) w.batchSynced = false;
+// A batch where no Bullet world exists yet has nothing to sync and does not build one.
+PhysicsQueryBatch::PhysicsQueryBatch() : world_(Engine::get().service<PhysicsWorld>().existingImpl()) {
+    if (world_ && world_->batchDepth++ == 0) world_->batchSynced = false;
 }
 
 PhysicsQueryBatch::~PhysicsQueryBatch() {
-    --world().batchDepth;
+    if (world_) --world_->batchDepth;
 }
 
 // ---- PhysicsWorld -----------------------------------------------------------------------------------
-PhysicsWorld::PhysicsWorld() : impl_(std::make_unique<physics_detail::WorldImpl>(*this)) {}
+PhysicsWorld::PhysicsWorld() = default;
 PhysicsWorld::~PhysicsWorld() = default;
 
+physics_detail::WorldImpl& PhysicsWorld::impl() {
+    if (!impl_) impl_ = std::make_unique<physics_detail::WorldImpl>(*this);
+    return *impl_;
+}
+
 void PhysicsWorld::fixedStep(double dt) {
-    impl_->step(dt);
+    if (impl_) impl_->step(dt);
 }
 
 std::size_t PhysicsWorld::colliderCount() const {
-    return impl_->colliders.size();
+    return impl_ ? impl_->colliders.size() : 0;
 }
 std::size_t PhysicsWorld::bodyCount() const {
-    return impl_->bodies.size();
+    return impl_ ? impl_->bodies.size() : 0;
 }
 
 MEWO_REGISTER(BoxCollider)

@@ -294,9 +294,13 @@ class PhysicsQueryBatch {
     ~PhysicsQueryBatch();
     PhysicsQueryBatch(const PhysicsQueryBatch&) = delete;
     PhysicsQueryBatch& operator=(const PhysicsQueryBatch&) = delete;
+
+  private:
+    physics_detail::WorldImpl* world_;
 };
 
-// The Bullet world behind the façade: one per engine, created on first use.
+// The Bullet world behind the façade: one per engine. The service is there from the engine's start;
+// its Bullet world is built on first use (a scene without colliders never pays for its pools).
 class PhysicsWorld : public Service {
   public:
     PhysicsWorld();
@@ -304,7 +308,8 @@ class PhysicsWorld : public Service {
 
     void fixedStep(double dt) override;
 
-    physics_detail::WorldImpl& impl() { return *impl_; }
+    physics_detail::WorldImpl& impl();
+    physics_detail::WorldImpl* existingImpl() { return impl_.get(); }
     // Colliders and bodies currently known (awake, not destroyed); tests and tools.
     std::size_t colliderCount() const;
     std::size_t bodyCount() const;
