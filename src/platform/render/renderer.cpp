@@ -644,11 +644,13 @@ struct Renderer::Impl {
                 const GpuMesh& g = meshes[static_cast<std::size_t>(base)];
                 const float r = g.radius * maxScale(it.model);
                 if (!sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)), r)) continue;
-                // At full detail: the view's level of detail changes as it walks, and a curved
-                // shape's shadow on itself wants the detail it is seen with up close.
-                it.shadowMesh = base;
+                // Still casters at full detail (the view's level of detail changes as it walks,
+                // which would redraw the kept map); moving ones, drawn every frame, at the view's.
                 // Noted even while the kept map is off, so turning it back on finds what stood.
-                if (standsStill(it) && keepStillShadows) {
+                it.shadowMesh = base;
+                const bool isStill = standsStill(it);
+                if (!isStill) it.shadowMesh = it.mesh;
+                if (isStill && keepStillShadows) {
                     order.push_back(i);
                     key = hashBytes(key, &it.owner, sizeof it.owner);
                     key = hashBytes(key, &it.shadowMesh, sizeof it.shadowMesh);
