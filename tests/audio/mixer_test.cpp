@@ -2,8 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <nlohmann/json.hpp>
+#include <thread>
 #include <vector>
 
 #include "platform/audio/audio.h"
@@ -148,6 +150,22 @@ TEST_F(MixerTest, ASoundHeldInTheBackgroundIsSilentUntilTheGameReturns) {
     std::vector<float> out(2 * 480);
     Engine::get().service<Mixer>().mix(out.data(), 480, 48000);
     EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+    EXPECT_GT(peak(), 0.4f);
+}
+
+// A long clip (the music) renders off the frame: its voice joins once the samples are ready, and
+// one render serves every frame that asks meanwhile.
+TEST_F(MixerTest, ALongClipJoinsOnceRenderedOffTheFrame) {
+    auto song = AudioClip::parse("long_song",
+                                 Json::parse(R"({"wave": "sine", "freq": 220, "seconds": 6, "gain": 0.5})"));
+    Assets::add<AudioClip>("long_song", song);
+    load(
+        R"({"objects": [{"id": "m", "name": "M", "components": [{"type": "AudioSource", "clip": "@long_song", "music": true, "playOnAwake": true}]}]})");
+    for (int i = 0; i < 400 && !song->rendered(); ++i) {
+        Engine::get().frameFixed(1.0 / 60);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    ASSERT_TRUE(song->rendered());
     EXPECT_GT(peak(), 0.4f);
 }
 

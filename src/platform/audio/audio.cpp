@@ -145,6 +145,7 @@ void Mixer::prepare(const std::shared_ptr<const AudioClip>& clip) {
         clip->samples();
         return;
     }
+    if (!renderingClips_.insert(clip.get()).second) return;  // already on its way
     renders_.push_back(std::async(std::launch::async, [clip] { clip->samples(); }));
 }
 
@@ -152,6 +153,7 @@ void Mixer::frameEnd(double dt) {
     std::erase_if(renders_, [](std::future<void>& f) {
         return f.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
     });
+    std::erase_if(renderingClips_, [](const AudioClip* c) { return c->rendered(); });
     std::erase_if(sources_, [](const Ref<AudioSource>& r) { return !r; });
 
     struct Want {

@@ -10,6 +10,7 @@
 #include <map>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -147,6 +148,7 @@ class Mixer : public Service {
     std::uint64_t nextKey_ = 1;
     std::atomic<bool> rendering_{false};
     std::vector<std::future<void>> renders_;
+    std::set<const AudioClip*> renderingClips_;  // long clips being rendered off the frame
 
     std::mutex mixMutex_;  // guards what the audio thread reads below
     std::vector<Voice> voices_;
