@@ -82,6 +82,7 @@ void App::start() {
     // The demo plays a whole first visit and checks it as such, so unless --data-dir names a
     // folder it runs on a fresh one of its own: the player's saved progress is neither read nor
     // changed by it, and it passes however often it runs.
+    std::filesystem::path dataDir;
     if (options_.demo && !options_.dataDir) {
         std::string pattern = (std::filesystem::temp_directory_path() / "mewo-demo-XXXXXX").string();
         if (!mkdtemp(pattern.data()))
@@ -90,10 +91,15 @@ void App::start() {
         scratchDataDir_ = pattern;
         Log::info(
             "[demo] on a scratch data directory, removed afterwards: your saved progress is left alone");
-        Store::open(scratchDataDir_);
+        dataDir = scratchDataDir_;
     } else {
-        Store::open(Store::resolveDataDir(options_.dataDir));
+        dataDir = Store::resolveDataDir(options_.dataDir);
     }
+    dataDirLock_ = DataDirLock(dataDir);
+    if (dataDirLock_.state() == DataDirLock::State::Busy)
+        throw DataDirInUse("another game is running on the data dir " + dataDir.string() +
+                           "; quit it first, or give this one another --data-dir");
+    Store::open(dataDir);
 
     const auto& assets = options_.assetsDir;
     if (!std::filesystem::exists(assets / "scenes" / "scene0.json"))
@@ -140,6 +146,7 @@ int App::runHeadless(std::optional<Script> loaded) {
 void App::shutdown() {
     Engine::reset();
     Store::close();
+    dataDirLock_ = DataDirLock();
     removeScratchDataDir();
 }
 

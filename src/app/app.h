@@ -4,11 +4,18 @@
 #include <cstdint>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "app/script.h"
+#include "platform/store/store.h"
 
 namespace mewo::app {
+
+// Another game holds the data dir: this one must not start on it.
+struct DataDirInUse : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
 
 struct Options {
     bool headless = false;
@@ -32,7 +39,8 @@ class App {
     App(const App&) = delete;
     App& operator=(const App&) = delete;
     // Sets up the device, the store, the assets and scene 0. Throws std::runtime_error with a
-    // message for the user when something the game needs is broken.
+    // message for the user when something the game needs is broken, DataDirInUse when another
+    // game runs on the same data dir.
     void start();
     // One step of the fixed clock: a frame, or only real time passing while in the background.
     void step();
@@ -50,6 +58,7 @@ class App {
     void removeScratchDataDir();
     // The demo's own data directory, made at start and removed at shutdown (see start()).
     std::filesystem::path scratchDataDir_;
+    platform::DataDirLock dataDirLock_;
 };
 
 // The script a run plays: --script FILE, or the demo's with --demo; nullopt with `error` empty when

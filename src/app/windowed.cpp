@@ -2,6 +2,7 @@
 // it): the app loads it only for a windowed run, so headless runs never map those libraries.
 #include "app/windowed.h"
 
+#include <SDL.h>
 #include <fmt/format.h>
 #include <sys/resource.h>
 
@@ -78,6 +79,13 @@ std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions&
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "mewo: %s\n", e.what());
         return 2;
+    } catch (const DataDirInUse& e) {
+        // The player started the game a second time: say so where they look, not only on the log.
+        Log::error(e.what());
+        game.shutdown();
+        if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Mewo is already running", e.what(), nullptr) != 0)
+            Log::warning(std::string("[render] cannot show the message box: ") + SDL_GetError());
+        return 1;
     } catch (const std::exception& e) {
         Log::error(e.what());
         game.shutdown();

@@ -72,16 +72,21 @@ void dailyreward::OnGetButtonPressed() {
     Text& text = *informationtext;
     Image& icon = *informationicon;
 
-    currentDay = day;
-    if (special)
-        Log::info("Special Reward");
-    else if (menu)
-        menu->givecoinss(coins);
-    panel.SetActive(true);
-    text.text = item.information;
-    icon.sprite = item.icon;
-    lastClaimDate = Device::now();
-    SaveData();
+    {
+        // The coins, the day and the claim time reach the file together or not at all: a claim
+        // cut by a full disk is never paid without being recorded.
+        Store::Batch claim;
+        currentDay = day;
+        if (special)
+            Log::info("Special Reward");
+        else if (menu)
+            menu->givecoinss(coins);
+        panel.SetActive(true);
+        text.text = item.information;
+        icon.sprite = item.icon;
+        lastClaimDate = Device::now();
+        SaveData();
+    }
     Mewo_Music_Manager::instance->buttonclick();
     UpdateGetButton();
     UpdateRewardItemsUI();

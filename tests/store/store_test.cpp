@@ -385,20 +385,18 @@ TEST_F(StoreTest, InvalidFilesAreMovedAsideWithOneErrorLine) {
              makeValidStore(t.dir());
              fs::resize_file(t.file(), 50);
          }},
-        {"settings table of another schema",
+        {"our file with a settings table of another schema",
          [](const TempDir& t) {
              fs::create_directories(t.dir());
-             query(t.file(), "CREATE TABLE settings(name TEXT, data BLOB)");
+             query(t.file(),
+                   "PRAGMA application_id = 1298487151; CREATE TABLE settings(name TEXT, data BLOB)");
          }},
-        {"settings table without a unique key",
+        {"our file with a settings table without a unique key",
          [](const TempDir& t) {
              fs::create_directories(t.dir());
-             query(t.file(), "CREATE TABLE settings(key TEXT, kind INTEGER, value)");
-         }},
-        {"another application's database",
-         [](const TempDir& t) {
-             fs::create_directories(t.dir());
-             query(t.file(), "PRAGMA application_id = 42; CREATE TABLE t(x)");
+             query(
+                 t.file(),
+                 "PRAGMA application_id = 1298487151; CREATE TABLE settings(key TEXT, kind INTEGER, value)");
          }},
     };
     for (const InvalidFileCase& c : cases) {
@@ -463,6 +461,79 @@ TEST_F(StoreTest, MovedAsideNameGetsASuffixWhenTaken) {
         if (!older) {
             EXPECT_TRUE(p.string().ends_with("-1")) << p;
         }
+    }
+}
+
+TEST_F(StoreTest, AnotherProgramsFileIsNeitherTakenOverNorMovedAside) {
+    const std::vector<std::pair<const char*, std::string>> cases = {
+        {"another application id", "PRAGMA application_id = 42; CREATE TABLE t(x); INSERT INTO t VALUES(1)"},
+        {"no application id, tables of its own", "CREATE TABLE prefs(k TEXT, v TEXT)"},
+        {"no application id, a settings table of its own",
+         "CREATE TABLE settings(key TEXT, kind INTEGER, value)"},
+    };
+    for (const auto& [name, make] : cases) {
+        SCOPED_TRACE(name);
+        TempDir t;
+        fs::create_directories(t.dir());
+        query(t.file(), make);
+        const std::string before = readFile(t.file());
+        Store::close();
+        Log::clear();
+        EXPECT_FALSE(Store::open(t.dir()));
+        ASSERT_EQ(errorLines().size(), 1u);
+        EXPECT_NE(errorLines()[0].find("belongs to another program"), std::string::npos) << errorLines()[0];
+        Store::SetInt("Coins", 3);
+        EXPECT_EQ(Store::GetInt("Coins"), 3);
+        Store::Flush();
+        Store::close();
+        EXPECT_EQ(readFile(t.file()), before);
+        EXPECT_TRUE(movedAside(t.dir()).empty());
+        EXPECT_FALSE(fs::exists(t.dir() / "settings.sqlite3-wal"));
+        EXPECT_EQ(query(t.file(), "PRAGMA journal_mode"), std::vector<std::string>{"delete"});
+    }
+}
+
+// ---- batches ----------------------------------------------------------------------------------------
+
+TEST_F(StoreTest, ABatchReachesTheFileWholeOrNotAtAll) {
+    // The file size limit lets the -wal take one more page: one transaction of a batch fits, the
+    // second of three separate writes would not.
+    for (const bool roomForOnePage : {true, false}) {
+        SCOPED_TRACE(roomForOnePage ? "room for one page" : "no room at all");
+        TempDir t;
+        ChildResult child = inChild([&] {
+            Checks check;
+            ::signal(SIGXFSZ, SIG_IGN);
+            check(Store::open(t.dir()), "open");
+            Store::SetInt("Coins", 100);
+            struct stat wal {};
+            ::stat((t.dir() / "settings.sqlite3-wal").c_str(), &wal);
+            rlimit limit{static_cast<rlim_t>(wal.st_size + (roomForOnePage ? 4096 + 24 : 0)), RLIM_INFINITY};
+            check(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
+            {
+                Store::Batch claim;
+                Store::SetInt("Coins", 150);
+                Store::SetInt("CurrentDay", 1);
+                Store::SetString("LastClaimDate", "12/25/2026 10:00:00 AM");
+                Store::Flush();  // inside: waits for the batch's end
+                check(Store::GetInt("Coins") == 150, "a write in a batch is read at once");
+            }
+            check(Store::persistent() == roomForOnePage, "on the file exactly when the batch fitted");
+            check(Store::GetString("LastClaimDate") == "12/25/2026 10:00:00 AM", "kept in memory either way");
+            return check.failures;  // the child then ends with _exit: nothing more reaches the file
+        });
+        EXPECT_EQ(child.report, "");
+        ASSERT_TRUE(Store::open(t.dir()));
+        if (roomForOnePage) {
+            EXPECT_EQ(Store::GetInt("Coins"), 150);
+            EXPECT_EQ(Store::GetInt("CurrentDay"), 1);
+            EXPECT_EQ(Store::GetString("LastClaimDate"), "12/25/2026 10:00:00 AM");
+        } else {
+            EXPECT_EQ(Store::GetInt("Coins"), 100);
+            EXPECT_FALSE(Store::HasKey("CurrentDay"));
+            EXPECT_FALSE(Store::HasKey("LastClaimDate"));
+        }
+        Store::close();
     }
 }
 

@@ -4,9 +4,11 @@
 #include <fmt/format.h>
 #include <pwd.h>
 #include <sqlite3.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <bit>
 #include <cctype>
 #include <cerrno>
@@ -18,6 +20,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -86,7 +89,9 @@ struct State {
     sqlite3* db = nullptr;
     Stmt upsert, erase, eraseAll;
     fs::path file;
-    bool errorLogged = false;  // the one "kept in memory only" line of this session
+    bool errorLogged = false;   // the one "kept in memory only" line of this session
+    int batchDepth = 0;         // open Store::Batch scopes; writes wait for the outermost one's end
+    bool flushPending = false;  // Flush() was asked for inside a batch
 };
 
 // Never destroyed, so a call from another static's destructor still finds a valid (memory-only)
@@ -223,6 +228,23 @@ std::string uriPath(const fs::path& p) {
     return out;
 }
 
+// SQLite opens whatever it is given: a FIFO would block the open forever, a device or a directory
+// would read as a broken store and be moved aside. Returns what the path is when it exists and is
+// not a regular file (after links).
+std::optional<std::string> notRegularFile(const fs::path& p, bool mustExist) {
+    struct stat st;
+    if (::stat(p.c_str(), &st) != 0) {
+        if (errno == ENOENT && !mustExist) return std::nullopt;
+        return errno == ENOENT ? "a link to nothing" : errnoText(errno);
+    }
+    if (S_ISREG(st.st_mode)) return std::nullopt;
+    if (S_ISFIFO(st.st_mode)) return "a FIFO";
+    if (S_ISDIR(st.st_mode)) return "a directory";
+    if (S_ISSOCK(st.st_mode)) return "a socket";
+    if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) return "a device";
+    return "not a regular file";
+}
+
 // ---- SQLite helpers ----------------------------------------------------------------------
 
 Stmt prepare(sqlite3* db, const std::string& sql, int* rc = nullptr) {
@@ -310,7 +332,7 @@ std::optional<std::string> pragmaText(sqlite3* db, const char* sql, int& rc) {
 // ---- opening ------------------------------------------------------------------------------
 
 struct Attempt {
-    enum Status { Ok, Unwritable, Corrupt } status = Ok;
+    enum Status { Ok, Unwritable, Corrupt, Foreign } status = Ok;
     std::string reason;
     bool loaded = false;  // values were read from the file
 };
@@ -357,7 +379,7 @@ Attempt attach(State& s) {
     std::optional<std::string> appId = pragmaText(s.db, "PRAGMA application_id", rc);
     if (rc != SQLITE_OK) return failure(s.db, rc, "application_id");
     if (appId && *appId != "0" && *appId != std::to_string(kApplicationId))
-        return {Attempt::Corrupt, "application id " + *appId + " is not this game's"};
+        return {Attempt::Foreign, "application id " + *appId};
 
     std::optional<std::string> existing =
         pragmaText(s.db, "SELECT type FROM sqlite_master WHERE name = 'settings' COLLATE NOCASE", rc);
@@ -420,23 +442,80 @@ Attempt attach(State& s) {
     return result;
 }
 
-// Loads what a file that cannot be written holds, so that the run keeps the player's settings.
-// With no -wal file nothing is pending in one, and immutable=1 reads the database file alone,
-// creating no -shm file (which SQLite could not create in a read-only dir anyway, and would
-// create read-only next to a read-only file). With a -wal, a plain read-only connection.
-void loadReadOnly(const fs::path& file, ValueMap& out) {
-    bool hasWal = pathExists(withSuffix(file, "-wal"));
-    std::string uri = "file:" + uriPath(file) + (hasWal ? "?mode=ro" : "?immutable=1");
+// What a file holds, read without writing or creating anything: no -shm (the WAL index is kept in
+// memory by the exclusive locking mode; "unix-none" takes no file locks, which a read-only file on
+// a full or read-only disk could not always take either), nothing checkpointed, nothing deleted.
+// The data dir lock keeps another game from writing meanwhile.
+struct Inspection {
+    enum Verdict { Ours, Foreign, Unreadable } verdict = Unreadable;
+    std::string reason;  // Foreign: whose it seems to be
+    ValueMap values;     // Ours: the settings it holds
+};
+
+// True when the file starts as every SQLite database does. Only such a file is inspected: on
+// anything else (an empty file, noise) a connection without locks might take a -wal beside it for
+// stale and delete it, where the store's own connection moves it aside with the file.
+bool looksLikeDatabase(const fs::path& file) {
+    static constexpr char kMagic[] = "SQLite format 3";  // with its NUL: 16 bytes
+    char head[100] = {};
+    const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    const ssize_t n = ::pread(fd, head, sizeof head, 0);
+    ::close(fd);
+    return n == static_cast<ssize_t>(sizeof head) && std::memcmp(head, kMagic, sizeof kMagic) == 0;
+}
+
+Inspection inspect(const fs::path& file) {
+    Inspection in;
+    if (!looksLikeDatabase(file)) {
+        in.reason = "not a database";
+        return in;
+    }
+    // Without a -wal everything is in the database file, and immutable=1 reads it alone; with a
+    // -wal, a read-only connection needs either a -shm or the exclusive locking mode set below.
+    std::error_code ec;
+    const bool hasWal = fs::file_size(withSuffix(file, "-wal"), ec) > 0 && !ec;
+    std::string uri = "file:" + uriPath(file) + (hasWal ? "?mode=ro&vfs=unix-none" : "?immutable=1");
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(db, "PRAGMA locking_mode=EXCLUSIVE", nullptr, nullptr, nullptr);
+    std::optional<std::string> appId;
+    if (rc == SQLITE_OK) appId = pragmaText(db, "PRAGMA application_id", rc);
+    std::vector<std::string> tables;
     if (rc == SQLITE_OK) {
-        sqlite3_busy_timeout(db, kBusyTimeoutMs);
+        Stmt st = prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name", &rc);
+        while (st && (rc = sqlite3_step(st.get())) == SQLITE_ROW) tables.push_back(columnText(st.get(), 0));
+        if (rc == SQLITE_DONE) rc = SQLITE_OK;
+    }
+    if (rc != SQLITE_OK) {
+        in.reason = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+        sqlite3_close_v2(db);
+        return in;
+    }
+    const bool ours = appId == std::to_string(kApplicationId);
+    // A file with no id and nothing in it (created empty, by us or by SQLite) is ours to set up.
+    if (!ours && !(appId == "0" && tables.empty())) {
+        in.verdict = Inspection::Foreign;
+        in.reason = "application id " + appId.value_or("?") + ", tables: ";
+        for (std::size_t i = 0; i < tables.size() && i < 5; ++i) in.reason += (i ? ", " : "") + tables[i];
+        if (tables.size() > 5) in.reason += fmt::format(" and {} more", tables.size() - 5);
+        if (tables.empty()) in.reason += "none";
+        sqlite3_close_v2(db);
+        return in;
+    }
+    in.verdict = Inspection::Ours;
+    if (std::find(tables.begin(), tables.end(), "settings") != tables.end()) {
         Stmt select = prepare(db, kSelectSettings, &rc);
         int skipped = 0;
-        if (select) rc = loadRows(select.get(), out, skipped);
+        if (select) rc = loadRows(select.get(), in.values, skipped);
+        if (rc != SQLITE_OK) {
+            in.values.clear();
+            in.verdict = Inspection::Unreadable;
+            in.reason = sqlite3_errmsg(db);
+        }
     }
     sqlite3_close_v2(db);
-    if (rc != SQLITE_OK) out.clear();
+    return in;
 }
 
 void resetSession(State& s) {
@@ -566,6 +645,19 @@ SideTable* side(State& s, std::string_view table) {
     return &it->second;
 }
 
+// Flush's work: a full checkpoint of the WAL into the database file.
+void checkpoint(State& s) {
+    int frames = -1, copied = -1;
+    int rc = sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
+    if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < frames)) {
+        // Only another process using the file can hold the checkpoint back.
+        Log::warning(
+            fmt::format("[store] flush of {} could not complete: the file is in use", s.file.string()));
+    } else if (rc != SQLITE_OK) {
+        writeFailed(s, rc);
+    }
+}
+
 }  // namespace
 
 // ---- Store ----------------------------------------------------------------------------------
@@ -591,6 +683,29 @@ bool Store::open(const fs::path& dataDirArg) {
         return false;
     }
 
+    for (const char* suffix : {"", "-wal", "-shm", "-journal"}) {
+        const fs::path f = withSuffix(s.file, suffix);
+        if (auto what = notRegularFile(f, *suffix == '\0')) {
+            memoryOnly(s,
+                       fmt::format("[store] {} is {}, not a regular file; it is left as it is and settings "
+                                   "are kept in memory only for this run",
+                                   f.string(), *what));
+            return false;
+        }
+    }
+    auto notOurs = [&](const std::string& whose) {
+        memoryOnly(s,
+                   fmt::format("[store] settings file {} belongs to another program ({}); it is left as it "
+                               "is and settings are kept in memory only for this run",
+                               s.file.string(), whose));
+    };
+    // Whose the file is, and what it holds, before anything could change it.
+    Inspection seen = inspect(s.file);
+    if (seen.verdict == Inspection::Foreign) {
+        notOurs(seen.reason);
+        return false;
+    }
+
     // Checked before SQLite touches anything: a read-only connection would leave read-only -wal
     // and -shm files behind, which keep the store read-only after the file is made writable again.
     Attempt a;
@@ -600,6 +715,12 @@ bool Store::open(const fs::path& dataDirArg) {
         a = {Attempt::Unwritable, "the file is not writable: " + why};
     else
         a = attach(s);
+    if (a.status == Attempt::Foreign) {
+        dropDatabase(s);
+        s.values.clear();
+        notOurs(a.reason);
+        return false;
+    }
     if (a.status == Attempt::Corrupt) {
         dropDatabase(s);
         s.values.clear();
@@ -625,10 +746,9 @@ bool Store::open(const fs::path& dataDirArg) {
     }
     if (a.status == Attempt::Unwritable) {
         dropDatabase(s);
-        if (!a.loaded) {
-            s.values.clear();
-            loadReadOnly(s.file, s.values);
-        }
+        // What was read before writing failed (a full disk, a read-only one) is the player's
+        // progress for this run.
+        if (!a.loaded) s.values = std::move(seen.values);
         memoryOnly(s, fmt::format("[store] cannot write settings file {} {}", s.file.string(),
                                   keptInMemory(a.reason)));
         return false;
@@ -720,15 +840,33 @@ void Store::Flush() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     if (!s.db) return;
-    int frames = -1, copied = -1;
-    int rc = sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
-    if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < frames)) {
-        // Only another process using the file can hold the checkpoint back.
-        Log::warning(
-            fmt::format("[store] flush of {} could not complete: the file is in use", s.file.string()));
-    } else if (rc != SQLITE_OK) {
-        writeFailed(s, rc);
+    if (s.batchDepth > 0) {
+        s.flushPending = true;  // a checkpoint cannot run inside the batch's transaction
+        return;
     }
+    checkpoint(s);
+}
+
+Store::Batch::Batch() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.batchDepth++ > 0 || !s.db) return;
+    if (int rc = sqlite3_exec(s.db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr); rc != SQLITE_OK)
+        writeFailed(s, rc);
+}
+
+Store::Batch::~Batch() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    if (s.batchDepth == 0 || --s.batchDepth > 0) return;  // closed meanwhile, or an inner batch
+    const bool flush = std::exchange(s.flushPending, false);
+    if (!s.db) return;
+    if (int rc = sqlite3_exec(s.db, "COMMIT", nullptr, nullptr, nullptr); rc != SQLITE_OK) {
+        // Closing the connection rolls the whole batch back: none of it reaches the file.
+        writeFailed(s, rc);
+        return;
+    }
+    if (flush) checkpoint(s);
 }
 
 std::optional<std::string> Store::sideGet(std::string_view table, std::string_view key) {
@@ -794,6 +932,36 @@ fs::path Store::filePath() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     return s.file;
+}
+
+DataDirLock::DataDirLock(const fs::path& dataDir) {
+    std::string why;
+    if (!makeDataDir(dataDir.empty() ? fs::path(".") : dataDir, why)) return;
+    fd_ = ::open(dataDir.empty() ? "." : dataDir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (::flock(fd_, LOCK_EX | LOCK_NB) == 0) {
+        state_ = State::Held;
+        return;
+    }
+    state_ = errno == EWOULDBLOCK ? State::Busy : State::Unavailable;
+    ::close(fd_);
+    fd_ = -1;
+}
+
+DataDirLock::~DataDirLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
+DataDirLock::DataDirLock(DataDirLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), state_(std::exchange(other.state_, State::Unavailable)) {}
+
+DataDirLock& DataDirLock::operator=(DataDirLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = std::exchange(other.fd_, -1);
+        state_ = std::exchange(other.state_, State::Unavailable);
+    }
+    return *this;
 }
 
 }  // namespace mewo::platform

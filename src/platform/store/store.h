@@ -7,8 +7,10 @@
 // Failures never reach the caller: a file that is not a valid store is moved aside
 // (settings.sqlite3.corrupt-<YYYYMMDD-HHMMSS>) and the store starts from defaults; a store that
 // cannot be written (read-only, disk full, open failure) keeps working in memory for the rest of
-// the session and logs a single error line. Before open() and after close() the store is
-// memory-only and starts empty. Calls are serialised by an internal mutex.
+// the session, with what the file held, and logs a single error line. Only a regular file that is
+// this game's (its application id, or an empty database) is ever written: a FIFO, a device, a
+// directory or another program's SQLite file is left untouched and the store runs in memory. Before open()
+// and after close() the store is memory-only and starts empty. Calls are serialised by an internal mutex.
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -44,8 +46,19 @@ class Store {
     static void DeleteKey(std::string_view key);
     // Deletes every settings key (side tables are kept).
     static void DeleteAll();
-    // Checkpoints the WAL into the database file with a full sync.
+    // Checkpoints the WAL into the database file with a full sync (inside a Batch: once it ends).
     static void Flush();
+
+    // While one lives, the writes made go to the file as one transaction when the outermost one
+    // ends: all of them or, when that fails (a full disk), none (the store then keeps them in
+    // memory only, as after any failed write). Reads see each write at once, as always.
+    class Batch {
+      public:
+        Batch();
+        ~Batch();
+        Batch(const Batch&) = delete;
+        Batch& operator=(const Batch&) = delete;
+    };
 
     // Side tables: small text key/value tables of other platform modules, kept in the same file
     // (same write-through and memory fallback) but apart from the settings keys. Table names
@@ -61,6 +74,28 @@ class Store {
     static bool persistent();
     // <data dir>/settings.sqlite3 of the last open(), empty before open() and after close().
     static std::filesystem::path filePath();
+};
+
+// An advisory lock on a data dir, held while the object lives: two games on one store would each
+// write from their own copy of the values, and the later writes of one would silently undo the
+// other's. flock(2) on the directory itself: it creates nothing, so a read-only data dir can be
+// locked too, and the kernel drops it when the process dies, however it dies.
+class DataDirLock {
+  public:
+    enum class State { Held, Busy, Unavailable };
+    DataDirLock() = default;
+    // Creates the dir (0700) when it is missing, then takes the lock without waiting. Busy: another
+    // process holds it. Unavailable: the dir cannot be created or opened (the store then runs in
+    // memory, and says so itself).
+    explicit DataDirLock(const std::filesystem::path& dataDir);
+    ~DataDirLock();
+    DataDirLock(DataDirLock&& other) noexcept;
+    DataDirLock& operator=(DataDirLock&& other) noexcept;
+    State state() const { return state_; }
+
+  private:
+    int fd_ = -1;
+    State state_ = State::Unavailable;
 };
 
 }  // namespace mewo::platform
