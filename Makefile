@@ -64,17 +64,21 @@ test-sanitize: deps
 # a crash leaves its input in build-fuzz/fuzz/ (copy it to fuzz/regressions/<target>/ once fixed).
 FUZZ_DIR ?= build-fuzz
 FUZZ_SECONDS ?= 300
-FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-omit-frame-pointer
+# UBSan reports abort (-fno-sanitize-recover, halt_on_error), so libFuzzer counts each as a crash
+# and keeps its input; a report that only printed would go uncounted.
+FUZZ_FLAGS := -fsanitize=fuzzer-no-link,address,undefined -fno-sanitize=function -fno-sanitize-recover=undefined \
+	-fno-omit-frame-pointer
+FUZZ_ENV := ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=halt_on_error=1:abort_on_error=1:print_stacktrace=1
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMEWO_BENCH=OFF -DMEWO_WERROR=OFF \
 		-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DMEWO_FUZZ=ON "-DCMAKE_CXX_FLAGS=$(FUZZ_FLAGS)" \
 		"-DCMAKE_EXE_LINKER_FLAGS=-fsanitize=address,undefined" \
 		"-DCMAKE_SHARED_LINKER_FLAGS=-fsanitize=address,undefined" >/dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzz_scene_loader fuzz_script
-	@cd $(FUZZ_DIR)/fuzz && ASAN_OPTIONS=detect_leaks=0 ./fuzz_scene_loader -max_total_time=$(FUZZ_SECONDS) \
+	@cd $(FUZZ_DIR)/fuzz && $(FUZZ_ENV) ./fuzz_scene_loader -max_total_time=$(FUZZ_SECONDS) \
 		-timeout=10 -rss_limit_mb=4096 -print_final_stats=1 corpus_scene_loader \
 		$(CURDIR)/assets/scenes $(CURDIR)/assets/templates $(CURDIR)/fuzz/regressions/scene_loader
-	@cd $(FUZZ_DIR)/fuzz && ASAN_OPTIONS=detect_leaks=0 ./fuzz_script -max_total_time=$(FUZZ_SECONDS) \
+	@cd $(FUZZ_DIR)/fuzz && $(FUZZ_ENV) ./fuzz_script -max_total_time=$(FUZZ_SECONDS) \
 		-timeout=10 -rss_limit_mb=4096 -print_final_stats=1 corpus_script \
 		$(CURDIR)/tests/e2e seeds_script $(CURDIR)/fuzz/regressions/script
 

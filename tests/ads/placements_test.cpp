@@ -283,16 +283,24 @@ TEST_F(ads_connectivity, WithoutAPanelTheChecksChangeNothing) {
     for (const auto& l : Log::lines()) EXPECT_NE(l.level, LogLevel::Error) << l.text;
 }
 
-TEST_F(ads_connectivity, ANonPositiveIntervalFallsBackToFiveSeconds) {
-    build("InternetChecker", R"(, "noInternetPanel": "#panel", "checkInterval": 0)");
-    frames(1);
-    EXPECT_EQ(count("InternetChecker: checkInterval must be greater than 0 (it is 0); checking every 5 s"),
-              1);
-    setOnline(false);
-    run(4.8);
-    EXPECT_FALSE(panel()->activeSelf());
-    run(0.3);
-    EXPECT_TRUE(panel()->activeSelf());
+TEST_F(ads_connectivity, AnIntervalTheClockCannotCountFallsBackToFiveSeconds) {
+    // 1e-30 s is more than 0, yet rounds to no time at all on the engine's microsecond clock.
+    for (const char* interval : {"0", "1e-30"}) {
+        SCOPED_TRACE(interval);
+        SetUp();
+        build("InternetChecker",
+              std::string(R"(, "noInternetPanel": "#panel", "checkInterval": )") + interval);
+        frames(1);
+        EXPECT_EQ(count("InternetChecker: checkInterval must be at least 0.001 s (it is " +
+                        std::string(interval) + "); checking every 5 s"),
+                  1);
+        setOnline(false);
+        run(4.8);
+        EXPECT_FALSE(panel()->activeSelf());
+        run(0.3);
+        EXPECT_TRUE(panel()->activeSelf());
+        TearDown();
+    }
 }
 
 }  // namespace

@@ -174,8 +174,8 @@ TEST(StoreFiles, SavedProgressIsReadOnAFullOrReadOnlyDisk) {
                                              (c.withWal ? "expect-key Late 7\n" : "") +
                                              "set-key Coins int 501\nexpect-key Coins 501\nwait 2\n");
         Finished run =
-            inSmallDisk(mnt, "M='" + mnt.string() + "'; D=\"$M/data\"; cp -a '" + src.string() + "' \"$D\" && " +
-                                 c.afterCopy + "'" + MEWO_GAME + "' --headless --script '" +
+            inSmallDisk(mnt, "M='" + mnt.string() + "'; D=\"$M/data\"; cp -a '" + src.string() +
+                                 "' \"$D\" && " + c.afterCopy + "'" + MEWO_GAME + "' --headless --script '" +
                                  (t.path / "run.script").string() + "' --data-dir \"$D\"; echo exit=$?");
         EXPECT_NE(run.output.find("exit=0"), std::string::npos) << run.output.substr(0, 4000);
         const auto errors = storeErrors(run.output);

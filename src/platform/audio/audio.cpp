@@ -21,6 +21,7 @@ constexpr float kCeiling = 0.95f;
 }  // namespace
 
 void AudioSource::setVolume(float v) {
+    if (std::isnan(v)) return;  // clamp would let it through to the mixer
     volume_ = std::clamp(v, 0.0f, 1.0f);
 }
 

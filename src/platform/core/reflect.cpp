@@ -3,9 +3,12 @@
 #include <cxxabi.h>
 #include <fmt/format.h>
 
+#include <cmath>
 #include <cstdlib>
+#include <limits>
 #include <map>
 #include <nlohmann/json.hpp>
+#include <utility>
 
 #include "engine_internal.h"
 
@@ -47,6 +50,20 @@ std::size_t size(const Json& j) {
 }
 const Json& at(const Json& j, std::size_t i) {
     return j[i];
+}
+std::optional<long long> whole(const Json& j) {
+    if (j.is_number_unsigned()) {
+        const auto u = j.get<unsigned long long>();
+        if (!std::in_range<long long>(u)) return std::nullopt;
+        return static_cast<long long>(u);
+    }
+    if (j.is_number_integer()) return j.get<long long>();
+    if (!j.is_number()) return std::nullopt;
+    const double d = j.get<double>();
+    // 2^63 is the first double that a long long cannot hold.
+    if (!std::isfinite(d) || d != std::floor(d) || d < -9223372036854775808.0 || d >= 9223372036854775808.0)
+        return std::nullopt;
+    return static_cast<long long>(d);
 }
 }  // namespace scene_data
 
@@ -203,12 +220,16 @@ void Codec<Binding>::load(const Json& j, Binding& b, LoadContext& ctx) {
             if (!a.is_boolean()) mismatch();
             b.arg = a.get<bool>();
             break;
-        case ArgKind::Int:
-            if (!a.is_number_integer()) mismatch();
-            b.arg = a.get<int>();
+        case ArgKind::Int: {
+            const auto w = a.is_number_integer() ? scene_data::whole(a) : std::nullopt;
+            if (!w || !std::in_range<int>(w.value_or(0))) mismatch();
+            b.arg = static_cast<int>(w.value_or(0));
             break;
+        }
         case ArgKind::Float:
-            if (!a.is_number()) mismatch();
+            if (!a.is_number() || !std::isfinite(a.get<double>()) ||
+                std::fabs(a.get<double>()) > std::numeric_limits<float>::max())
+                mismatch();
             b.arg = a.get<float>();
             break;
         case ArgKind::String:

@@ -1,11 +1,15 @@
 #pragma once
 // The registry of component types: names, described fields (scene data, copies, scripts) and
 // registered methods (scheduled calls, UI bindings, animation events).
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -158,6 +162,9 @@ long long integer(const Json& j);
 std::string text(const Json& j);
 std::size_t size(const Json& j);
 const Json& at(const Json& j, std::size_t i);
+// The number as a whole number when it is one that fits 64 bits (an integer, or a double with
+// nothing after the point); nullopt otherwise.
+std::optional<long long> whole(const Json& j);
 }  // namespace scene_data
 
 template <class T, class = void>
@@ -168,14 +175,20 @@ struct Codec<T, std::enable_if_t<std::is_arithmetic_v<T> && !std::is_same_v<T, b
     static void load(const Json& j, T& v, LoadContext& ctx) {
         if (!scene_data::isNumber(j)) ctx.fail("expected a number");
         if constexpr (std::is_integral_v<T>) {
-            if (scene_data::isInteger(j)) {
-                v = static_cast<T>(scene_data::integer(j));
-                return;
-            }
+            // A value the field cannot hold is an error of the scene, not a number to wrap.
+            const auto w = scene_data::whole(j);
+            if (!w) ctx.fail("expected a whole number");
+            if (!std::in_range<T>(w.value_or(0)))
+                ctx.fail(std::to_string(w.value_or(0)) + " is out of range (from " +
+                         std::to_string(std::numeric_limits<T>::min()) + " to " +
+                         std::to_string(std::numeric_limits<T>::max()) + ")");
+            v = static_cast<T>(w.value_or(0));
+        } else {
             const double d = scene_data::number(j);
-            if (d != static_cast<double>(static_cast<long long>(d))) ctx.fail("expected a whole number");
+            if (!std::isfinite(d) || std::fabs(d) > static_cast<double>(std::numeric_limits<T>::max()))
+                ctx.fail("the number is out of range");
+            v = static_cast<T>(d);
         }
-        v = static_cast<T>(scene_data::number(j));
     }
     static void copy(const T& s, T& d, const Remap&) { d = s; }
     static FieldValue value(const T& v) { return FieldValue::num(static_cast<double>(v)); }
@@ -342,8 +355,9 @@ struct Codec<Binding> {
 template <class T>
 struct Codec<T, std::enable_if_t<std::is_enum_v<T>>> {
     static void load(const Json& j, T& v, LoadContext& ctx) {
-        if (!scene_data::isInteger(j)) ctx.fail("expected a whole number");
-        v = static_cast<T>(static_cast<int>(scene_data::integer(j)));
+        const auto w = scene_data::isInteger(j) ? scene_data::whole(j) : std::nullopt;
+        if (!w || !std::in_range<int>(w.value_or(0))) ctx.fail("expected a whole number that fits 32 bits");
+        v = static_cast<T>(static_cast<int>(w.value_or(0)));
     }
     static void copy(const T& s, T& d, const Remap&) { d = s; }
     static FieldValue value(const T& v) { return FieldValue::num(static_cast<double>(static_cast<int>(v))); }

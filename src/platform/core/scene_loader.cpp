@@ -10,7 +10,19 @@
 
 namespace mewo::platform {
 
+namespace {
+// Far beyond any scene of the game; a file this large or objects nested this deep are damage or
+// hostile, and building them would exhaust memory or the stack.
+constexpr std::uintmax_t kMaxSceneFileBytes = 64u << 20;
+constexpr int kMaxObjectNesting = 256;
+}  // namespace
+
 Json readJsonFile(const std::filesystem::path& file) {
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(file, ec) &&
+        std::filesystem::file_size(file, ec) > kMaxSceneFileBytes)
+        throw SceneLoadError(
+            fmt::format("{}: the file is larger than {} MiB", file.string(), kMaxSceneFileBytes >> 20));
     std::ifstream in(file, std::ios::binary);
     if (!in) throw SceneLoadError(fmt::format("{}: cannot read the file", file.string()));
     std::stringstream ss;
@@ -97,6 +109,15 @@ GameObject& SceneBuilder::createTree(const Json& data, Transform* parent, Owner 
                                  ? data["name"].get<std::string>()
                                  : std::string("GameObject");
     const std::string myPath = parentPath + "/" + name;
+    struct Nesting {
+        int& depth;
+        ~Nesting() { --depth; }
+    } nesting{++depth_};
+    if (depth_ > kMaxObjectNesting) {
+        path_ = parentPath;
+        field_ = "children";
+        fail(fmt::format("objects nest deeper than {} levels", kMaxObjectNesting));
+    }
     path_ = myPath;
     field_.clear();
     GameObject& obj = engine_.createDormant(name, owner);

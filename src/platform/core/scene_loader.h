@@ -51,6 +51,7 @@ class SceneBuilder final : public LoadContext {
     std::string file_;
     std::string path_;
     std::string field_;
+    int depth_ = 0;  // objects being built, from the root down
     std::unordered_map<std::string, GameObject*> ids_;
     std::unordered_map<std::string, GameObject*> localTemplates_;
     std::vector<PendingFields> pending_;

@@ -59,6 +59,9 @@ void collect(const GameObject& obj, bool parentShown, std::vector<Vector3>& vert
 }
 }  // namespace
 
+// The largest side of the bake's grid, in cells: 1.6 km at the default cell size.
+constexpr int kMaxGridCells = 8192;
+
 struct NavImpl {
     Navigation& owner;
     dtNavMesh* mesh = nullptr;
@@ -142,6 +145,21 @@ struct NavImpl {
         const int nv = static_cast<int>(verts.size());
         const int nt = static_cast<int>(tris.size() / 3);
         rcCalcBounds(vp, nv, cfg.bmin, cfg.bmax);
+        // Recast sizes its grid from the bounds in ints: a floor scaled to 1e30 would overflow the
+        // cell count (and a NaN one poison it), so the grid is checked before anything is built.
+        const double across = (double(cfg.bmax[0]) - cfg.bmin[0]) / cfg.cs;
+        const double deep = (double(cfg.bmax[2]) - cfg.bmin[2]) / cfg.cs;
+        const double tall = double(cfg.bmax[1]) - cfg.bmin[1];
+        if (!(cfg.cs > 0) || !(cfg.ch > 0) || !std::isfinite(across) || !std::isfinite(deep) ||
+            !std::isfinite(tall) || across > kMaxGridCells || deep > kMaxGridCells ||
+            tall / cfg.ch > kMaxGridCells) {
+            Log::error(fmt::format(
+                "[nav] navigation bake skipped: the walkable colliders span {:g} x {:g} x {:g} m, "
+                "more than {} cells of {:g} m a side; there is no navigation mesh",
+                double(cfg.bmax[0]) - cfg.bmin[0], tall, double(cfg.bmax[2]) - cfg.bmin[2], kMaxGridCells,
+                cfg.cs));
+            return;
+        }
         rcCalcGridSize(cfg.bmin, cfg.bmax, cfg.cs, &cfg.width, &cfg.height);
 
         rcHeightfield* solid = rcAllocHeightfield();

@@ -3,6 +3,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace mewo::platform {
 
@@ -50,6 +51,7 @@ void Slider::Awake() {
 }
 
 void Slider::setValue(float v) {
+    if (std::isnan(v)) return;  // clamp would let it through; a damaged setting must not move the slider
     v = std::clamp(v, minValue, maxValue);
     if (v == value_) return;
     value_ = v;
