@@ -42,14 +42,7 @@ void makeStore(const fs::path& dir) {
 // leaves it: the writes are made in a child that dies without closing.
 void makeStoreWithWal(const fs::path& dir) {
     makeStore(dir);
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        Store::open(dir);
-        Store::SetInt("Late", 7);
-        ::_exit(0);  // no close, no checkpoint
-    }
-    int status = 0;
-    ::waitpid(pid, &status, 0);
+    leaveInWalOnly(dir, "Late", 7);
     ASSERT_TRUE(fs::exists(dir / "settings.sqlite3-wal"));
 }
 

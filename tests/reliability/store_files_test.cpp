@@ -160,14 +160,7 @@ TEST(StoreFiles, SavedProgressIsReadOnAFullOrReadOnlyDisk) {
         fs::create_directories(mnt);
         makeStore(src);
         if (c.withWal) {
-            pid_t pid = ::fork();
-            if (pid == 0) {
-                Store::open(src);
-                Store::SetInt("Late", 7);
-                ::_exit(0);  // no close, no checkpoint
-            }
-            int status = 0;
-            ::waitpid(pid, &status, 0);
+            leaveInWalOnly(src, "Late", 7);
             ASSERT_TRUE(fs::exists(src / "settings.sqlite3-wal"));
         }
         writeFile(t.path / "run.script", std::string("expect-key Coins 500\nexpect-key PrivacyAccepted 1\n") +

@@ -16,6 +16,8 @@
 #include <sstream>
 #include <stdexcept>
 
+#include "platform/store/store.h"
+
 extern char** environ;
 
 namespace mewo::reliability {
@@ -171,6 +173,17 @@ std::vector<fs::path> movedAside(const fs::path& dataDir) {
             out.push_back(e.path());
     }
     return out;
+}
+
+void leaveInWalOnly(const fs::path& dir, const std::string& key, int value) {
+    pid_t pid = ::fork();
+    if (pid == 0) {
+        platform::Store::open(dir);
+        platform::Store::SetInt(key, value);
+        ::_exit(0);  // no close, no checkpoint
+    }
+    int status = 0;
+    ::waitpid(pid, &status, 0);
 }
 
 std::vector<std::string> errorLines(const std::string& output) {

@@ -62,6 +62,10 @@ class Child {
 // The database files the store moved aside beside it (their -wal/-shm companions not counted).
 std::vector<fs::path> movedAside(const fs::path& dataDir);
 
+// Writes `key` = `value` to the store on `dir` from a child that dies without closing it, as a killed
+// game leaves it: the value is only in the -wal.
+void leaveInWalOnly(const fs::path& dir, const std::string& key, int value);
+
 // Lines of `output` at [error] level.
 std::vector<std::string> errorLines(const std::string& output);
 
