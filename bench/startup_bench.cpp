@@ -130,61 +130,46 @@ void BM_StartupToFirstFrameProcess(benchmark::State& state) {
 }
 BENCHMARK(BM_StartupToFirstFrameProcess)->Unit(benchmark::kMillisecond)->UseManualTime();
 
+// Each iteration spawns `mewo` with `args` (its output thrown away) and waits for it to exit 0.
+void timeRunsToExit(benchmark::State& state, std::vector<std::string> args, const char* failure) {
+    args.insert(args.begin(), MEWO_EXE);
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t io;
+    posix_spawn_file_actions_init(&io);
+    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    for (auto _ : state) {
+        pid_t pid = 0;
+        if (posix_spawn(&pid, MEWO_EXE, &io, nullptr, argv.data(), environ) != 0) {
+            state.SkipWithError("cannot start " MEWO_EXE);
+            break;
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
+            state.SkipWithError(failure);
+            break;
+        }
+    }
+    posix_spawn_file_actions_destroy(&io);
+}
+
 // A whole one-frame run, from spawning `mewo --headless` (a script of one frame, then quit) to its
 // exit: loading, start-up, the frame, shutdown.
 void BM_OneFrameRunToExit(benchmark::State& state) {
     TempDataDir data;
     const std::string script = (data.path / "one-frame.script").string();
     std::ofstream(script) << "frames 1\nquit\n";
-    std::vector<std::string> args = {MEWO_EXE, "--headless", "--script",
-                                     script,   "--data-dir", (data.path / "data").string()};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, MEWO_EXE, &io, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start " MEWO_EXE);
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("the one-frame run did not exit with status 0");
-            break;
-        }
-    }
-    posix_spawn_file_actions_destroy(&io);
+    timeRunsToExit(state, {"--headless", "--script", script, "--data-dir", (data.path / "data").string()},
+                   "the one-frame run did not exit with status 0");
 }
 BENCHMARK(BM_OneFrameRunToExit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // The program alone: loading it and its modules, static set-up, parsing the command line
 // (`mewo --help`) and exit.
 void BM_ProgramLoadAndExit(benchmark::State& state) {
-    std::vector<std::string> args = {MEWO_EXE, "--help"};
-    std::vector<char*> argv;
-    for (auto& a : args) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    posix_spawn_file_actions_t io;
-    posix_spawn_file_actions_init(&io);
-    posix_spawn_file_actions_addopen(&io, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    for (auto _ : state) {
-        pid_t pid = 0;
-        if (posix_spawn(&pid, MEWO_EXE, &io, nullptr, argv.data(), environ) != 0) {
-            state.SkipWithError("cannot start " MEWO_EXE);
-            break;
-        }
-        int status = 0;
-        waitpid(pid, &status, 0);
-        if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) {
-            state.SkipWithError("mewo --help did not exit with status 0");
-            break;
-        }
-    }
-    posix_spawn_file_actions_destroy(&io);
+    timeRunsToExit(state, {"--help"}, "mewo --help did not exit with status 0");
 }
 BENCHMARK(BM_ProgramLoadAndExit)->Unit(benchmark::kMillisecond)->UseRealTime();
 
