@@ -1,11 +1,15 @@
 // The daily reward: one claim per calendar day, the cycle and its payments, the stored claim time.
 #include <fmt/format.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 
 #include <nlohmann/json.hpp>
 #include <sstream>
 
 #include "menu_fixture.h"
 #include "platform/core/engine_internal.h"
+#include "support/child.h"
 
 namespace mewo::testing {
 namespace {
@@ -310,6 +314,38 @@ TEST_F(menu_dailyreward, APanelMissingTheDaysItemPaysNothingAndRecordsNothing) {
     EXPECT_EQ(daily().currentDay, 2);
     EXPECT_EQ(Store::GetString("LastClaimDate"), "12/22/2026 10:00:00 AM");
     EXPECT_TRUE(claimable());
+}
+
+// A disk that fills during a claim: the coins, the day and the claim time reach the file together or
+// not at all, so a claim is never paid without being recorded (and then claimable again). The file
+// size limit leaves the write-ahead log room for one more page, which holds the whole claim as one
+// transaction but only the first of its writes made one by one.
+TEST_F(menu_dailyreward, AClaimCutByAFullDiskIsStoredWholeOrNotAtAll) {
+    start();
+    Store::SetInt("Coins", 100);
+    const fs::path wal = fs::path(Store::filePath().string() + "-wal");
+    ChildResult child = inChild([&] {
+        Checks check;
+        ::signal(SIGXFSZ, SIG_IGN);
+        struct stat st {};
+        check(::stat(wal.c_str(), &st) == 0, "the store has its write-ahead log");
+        rlimit limit{static_cast<rlim_t>(st.st_size + 4096 + 24), RLIM_INFINITY};
+        check(::setrlimit(RLIMIT_FSIZE, &limit) == 0, "setrlimit");
+        claim();
+        check(Store::GetInt("Coins") == 150, "the claim pays in play");
+        return check.failures;  // _exit: nothing more reaches the file
+    });
+    ASSERT_EQ(child.report, "");
+    Store::close();
+    ASSERT_TRUE(Store::open(dir / "data"));
+    const bool paid = Store::GetInt("Coins") == 150;
+    const bool dayKept = Store::GetInt("CurrentDay") == 1;
+    const bool timeKept = Store::GetString("LastClaimDate") == "12/23/2026 10:00:00 AM";
+    EXPECT_TRUE((paid && dayKept && timeKept) ||
+                (!paid && !Store::HasKey("CurrentDay") && !Store::HasKey("LastClaimDate")))
+        << "coins " << Store::GetInt("Coins") << ", day " << Store::GetInt("CurrentDay") << ", claim time \""
+        << Store::GetString("LastClaimDate") << "\"";
+    EXPECT_EQ(Store::GetInt("Coins"), paid ? 150 : 100);
 }
 
 }  // namespace

@@ -27,11 +27,15 @@
 #include <vector>
 
 #include "platform/core/log.h"
+#include "support/child.h"
 
 namespace fs = std::filesystem;
 using mewo::platform::Log;
 using mewo::platform::LogLevel;
 using mewo::platform::Store;
+using mewo::testing::Checks;
+using mewo::testing::ChildResult;
+using mewo::testing::inChild;
 
 namespace {
 
@@ -110,39 +114,6 @@ std::vector<fs::path> movedAside(const fs::path& dir) {
     }
     return out;
 }
-
-// Forks; the child runs body, whose result ("" = all good, else what went wrong) comes back.
-struct ChildResult {
-    int status = 0;
-    std::string report;
-};
-ChildResult inChild(const std::function<std::string()>& body) {
-    int fds[2];
-    if (::pipe(fds) != 0) return {-1, "pipe failed"};
-    pid_t pid = ::fork();
-    if (pid == 0) {
-        ::close(fds[0]);
-        std::string report = body();
-        if (::write(fds[1], report.data(), report.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(fds[1]);
-    ChildResult r;
-    char buf[4096];
-    ssize_t n;
-    while ((n = ::read(fds[0], buf, sizeof buf)) > 0) r.report.append(buf, static_cast<std::size_t>(n));
-    ::close(fds[0]);
-    ::waitpid(pid, &r.status, 0);
-    return r;
-}
-
-// Collects failed checks inside a child process.
-struct Checks {
-    std::string failures;
-    void operator()(bool ok, const std::string& what) {
-        if (!ok) failures += what + "; ";
-    }
-};
 
 // Tests run as root, where file modes do not stop writes (CAP_DAC_OVERRIDE). A child that drops
 // the capabilities that bypass file permissions is held to chmod like any user, so chmod 0500 /
