@@ -212,5 +212,48 @@ TEST_F(RendererTest, TheKeptShadowMapMatchesDrawingEveryCasterAgain) {
     EXPECT_EQ(differing(draw(), draw(false)), 0);
 }
 
+TEST_F(RendererTest, SeeThroughCopiesDrawnTogetherLeaveThePictureAsItWas) {
+    Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
+                                    "room.json", 0);
+    // Overlapping see-through puddles over the floor, near and far, big and small (so at every
+    // level of detail),
+    // with a pane of glass standing among them: some lie behind it, some in front.
+    const Asset<Material> puddle = Assets::find<Material>("Puddle");
+    const Asset<Material> glass = Assets::find<Material>("Glass");
+    ASSERT_TRUE(puddle && glass);
+    ASSERT_LT(puddle->color.a, 1);
+    GameObject& source = find("/Puddle");
+    for (int i = 0; i < 400; ++i) {
+        const Vector3 at(-4.2f + 0.42f * static_cast<float>(i % 20), 0.012f,
+                         -3.5f + 0.4f * static_cast<float>(i / 20));
+        GameObject& copy = Instantiate(source, at, eulerToQuat({0, 17.0f * static_cast<float>(i), 0}));
+        copy.GetComponent<MeshRenderer>()->material = puddle;
+        // Big and small ones side by side, so the levels of detail interleave back to front.
+        const float size = i % 3 == 0 ? 0.7f : i % 3 == 1 ? 0.25f : 0.08f;
+        copy.transform().setLocalScale(Vector3(size, 0.005f, size));
+    }
+    GameObject& pane = Instantiate(source, Vector3(0.3f, 0.5f, -1.6f), eulerToQuat({90, 20, 0}));
+    pane.transform().setLocalScale(Vector3(1.6f, 0.02f, 1.0f));
+    pane.GetComponent<MeshRenderer>()->material = glass;
+
+    renderer->batchSeeThrough = false;
+    const Picture oneByOne = draw();
+    const int callsOneByOne = renderer->stats().drawCalls;
+    renderer->batchSeeThrough = true;
+    const Picture batched = draw();
+    // Where copies overlap only their rims (a nearer copy's edge over a farther one's top) may
+    // blend in another order: a few pixels, never whole areas.
+    EXPECT_LT(differing(batched, oneByOne), w * h / 400);
+    // Each run of puddles between the glass and the rest costs a draw per level of detail.
+    EXPECT_LT(renderer->stats().drawCalls, callsOneByOne - 50);
+
+    // Without the pane the same holds, and the pane showed: it is in the picture.
+    pane.SetActive(false);
+    const Picture noPane = draw();
+    EXPECT_GT(differing(noPane, batched, 8), w * h / 200);
+    renderer->batchSeeThrough = false;
+    EXPECT_LT(differing(noPane, draw()), w * h / 400);
+}
+
 }  // namespace
 }  // namespace mewo::platform::render

@@ -699,6 +699,22 @@ struct Renderer::Impl {
         std::sort(transparent.begin(), transparent.end(), [&](int a, int b) {
             return items[static_cast<std::size_t>(a)].distance > items[static_cast<std::size_t>(b)].distance;
         });
+        if (batchSeeThrough) {
+            // Within a run of one material (puddles by the thousand on one floor), the copies at
+            // each level of detail are drawn together: where they overlap in one plane they shade
+            // alike, and one colour blended over itself gives the same pixel in any order, so only
+            // the order between materials is kept (a nearer copy's rim may now go under another).
+            for (auto run = transparent.begin(); run != transparent.end();) {
+                const Material* m = items[static_cast<std::size_t>(*run)].material;
+                const auto end = std::find_if(run, transparent.end(), [&](int i) {
+                    return items[static_cast<std::size_t>(i)].material != m;
+                });
+                std::stable_sort(run, end, [&](int a, int b) {
+                    return items[static_cast<std::size_t>(a)].mesh < items[static_cast<std::size_t>(b)].mesh;
+                });
+                run = end;
+            }
+        }
         emit(transparentDraws, transparent, true);
         for (int o = 0; o < static_cast<int>(outlines.size()); ++o) {
             std::vector<Draw> d;
@@ -936,6 +952,7 @@ struct Renderer::Impl {
 
     bool thirdPersonView = false;
     bool depthPrepass = false;
+    bool batchSeeThrough = true;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -952,6 +969,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->thirdPersonView = thirdPerson;
     impl_->depthPrepass = depthPrepass;
     impl_->keepStillShadows = keepStillShadows;
+    impl_->batchSeeThrough = batchSeeThrough;
     impl_->render(width, height);
 }
 

@@ -52,6 +52,11 @@ class Renderer {
     // the renderer); off, every caster is drawn again every frame (and the kept map is left as it
     // is for when it is turned on again). The picture is the same.
     bool keepStillShadows = true;
+    // Draws the see-through copies of one material that follow each other back to front as one
+    // instanced draw per level of detail instead of one draw wherever the detail changes; off,
+    // strictly back to front. The picture is the same where overlapping copies lie in one plane (puddles on a
+    // floor), as they shade each pixel alike.
+    bool batchSeeThrough = true;
 
   private:
     struct Impl;
