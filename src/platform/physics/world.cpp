@@ -165,6 +165,9 @@ bool Dispatcher::needsCollision(const btCollisionObject* a, const btCollisionObj
 WorldImpl::WorldImpl(PhysicsWorld& o) : owner(o) {
     matrix.fill(0xffffffffu);
     world.setGravity(toBt(gravity));
+    // Bounds are brought up to date where anything moves (bodies awake, teleports, moved
+    // colliders), so the ones at rest need no pass every step.
+    world.setForceUpdateAllAabbs(false);
     gCompoundChildShapePairCallback = &childShapesCollide;
     gCompoundCompoundChildShapePairCallback = &childShapesCollide;
 }
@@ -272,7 +275,7 @@ void WorldImpl::forgetCollider(Collider& c, bool deliverExits) {
             ++it;
         }
     }
-    std::erase_if(touching, [&](const auto& kv) { return kv.second.a == s || kv.second.b == s; });
+    std::erase_if(touching, [&](const Touching& t) { return t.a == s || t.b == s; });
     for (auto& b : bodies) std::erase(b->newChildren, s);
     removeFromWorld(*s);
     c.slot_ = nullptr;

@@ -80,6 +80,11 @@ struct BodySlot {
     std::uint32_t layerBits = 0;
     Vector3 preStepVelocity{0, 0, 0};
     std::uint64_t stamp = 0;  // new for every Bullet body built (never reused)
+    // Whether Bullet may have moved the body or touched its contacts this step: awake before or
+    // after it, or given a velocity, a wake or a pose by the game since the last one.
+    bool awakeBefore = true;
+    bool stirred = true;
+    bool live() const { return awakeBefore || stirred || (body && body->isActive()); }
     // A dynamic body's pose before and after the last step, for drawing in between.
     btTransform drawnFrom = btTransform::getIdentity(), drawnTo = btTransform::getIdentity();
     bool drawnKnown = false;
@@ -119,6 +124,8 @@ struct WorldImpl {
     // it is stale, as a changed layer can make or break any pair.
     std::uint64_t layerEpoch = 1;
     bool structureDirty = true;
+    std::vector<BodySlot*> order;  // the dynamic bodies, parents before children
+    bool orderDirty = true;
     int batchDepth = 0;                    // open PhysicsQueryBatch scopes
     bool batchSynced = false;              // synced since the outermost one opened
     std::array<std::uint32_t, 32> matrix;  // bit j of matrix[i]: layers i and j collide
@@ -128,7 +135,27 @@ struct WorldImpl {
         ColliderSlot* a;
         ColliderSlot* b;
     };
-    std::map<PairKey, Touch> touching;  // collision pairs touching after the last step
+    // Collision pairs touching after the last step, in key order. A pair of two colliders that
+    // were both at rest through a step (statics and sleeping bodies) keeps its entry unseen:
+    // Bullet ran no contact generation for it, so its contacts are as they were.
+    struct Touching {
+        PairKey key;
+        ColliderSlot* a;
+        ColliderSlot* b;
+    };
+    std::vector<Touching> touching, touchingNext;
+    // A pair found in a manifold this step (the manifold's index), and one contact of it.
+    struct Found {
+        PairKey key;
+        ColliderSlot* a;
+        ColliderSlot* b;
+        int manifold;
+    };
+    std::vector<Found> found;
+    struct Contact {
+        Vector3 point, normal;  // normal toward the pair's first collider
+        float separation;
+    };
     std::map<PairKey, Touch> overlaps;  // trigger pairs overlapping after the last step
 
     // ---- registration ----
@@ -152,6 +179,19 @@ struct WorldImpl {
     void step(double dt);
     bool drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const;
     void testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping);
+    // The contacts of a found pair in its manifold, in the manifold's order.
+    void contactsOf(const Found& f, std::vector<Contact>& out) const;
+    // Whether a collider's contacts may have changed this step (see touching).
+    bool live(const ColliderSlot& s) const {
+        return s.role != Role::Static &&
+               !(s.role == Role::BodyChild && s.body && s.body->body && !s.body->live());
+    }
+    bool live(const btCollisionObject* o) const {
+        if (o->getUserIndex() == kBodyObject)
+            return static_cast<const BodySlot*>(o->getUserPointer())->live();
+        return o->getUserIndex() != kColliderObject ||
+               static_cast<const ColliderSlot*>(o->getUserPointer())->role != Role::Static;
+    }
 
     // ---- filters and lookups ----
     bool layersCollide(int a, int b) const { return (matrix[static_cast<std::size_t>(a)] >> b) & 1u; }

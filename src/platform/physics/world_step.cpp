@@ -43,23 +43,33 @@ void WorldImpl::step(double dt) {
                 body.setLinearVelocity(lin);
                 body.setAngularVelocity(ang);
                 body.activate(true);
+                b.stirred = true;
             }
             b.preStepVelocity = toGlm(lin);
         }
         rb.pendingVelocity_ = rb.pendingTorqueImpulse_ = rb.pendingAngularVelocity_ = Vector3(0);
     }
 
-    for (auto& bp : bodies)
-        if (bp->present && bp->body && !bp->kinematic) bp->drawnFrom = bp->body->getWorldTransform();
+    for (auto& bp : bodies) {
+        BodySlot& b = *bp;
+        if (!b.present || !b.body) continue;
+        b.awakeBefore = b.body->isActive();
+        if (!b.kinematic) b.drawnFrom = b.body->getWorldTransform();
+    }
     world.stepSimulation(static_cast<btScalar>(dt), 0, static_cast<btScalar>(dt));
 
-    // Dynamic bodies drive their transforms, parents before children.
-    std::vector<BodySlot*> moving;
-    for (auto& bp : bodies)
-        if (bp->present && bp->body && !bp->kinematic) moving.push_back(bp.get());
-    std::stable_sort(moving.begin(), moving.end(),
-                     [](const BodySlot* a, const BodySlot* b) { return a->depth < b->depth; });
-    for (BodySlot* b : moving) {
+    // Dynamic bodies drive their transforms, parents before children. One that slept through the
+    // step untouched is where it was, at rest.
+    if (orderDirty) {
+        order.clear();
+        for (auto& bp : bodies)
+            if (bp->present && bp->body && !bp->kinematic) order.push_back(bp.get());
+        std::stable_sort(order.begin(), order.end(),
+                         [](const BodySlot* a, const BodySlot* b) { return a->depth < b->depth; });
+        orderDirty = false;
+    }
+    for (BodySlot* b : order) {
+        if (!b->live()) continue;
         Rigidbody& rb = *b->rb;
         btRigidBody& body = *b->body;
         btVector3 ang = body.getAngularVelocity();
@@ -76,29 +86,24 @@ void WorldImpl::step(double dt) {
             rb.transform().setRotation(toGlm(pose.getRotation()));
         }
     }
-    for (BodySlot* b : moving) {
-        b->drawnTo = b->body->getWorldTransform();
+    for (BodySlot* b : order) {
         b->drawnKnown = true;
+        if (!b->live()) continue;
+        b->drawnTo = b->body->getWorldTransform();
         b->version = b->rb->transform().version();
         for (ColliderSlot* c : b->children) c->version = c->collider->transform().version();
     }
     syncPoses();
     world.updateAabbs();
 
-    // Collision pairs touching now.
-    struct Contact {
-        Vector3 point, normal;  // normal toward the pair's first collider
-        float separation;
-    };
-    struct Pair {
-        ColliderSlot* a;
-        ColliderSlot* b;
-        std::vector<Contact> contacts;
-    };
-    std::map<PairKey, Pair> now;
+    // Collision pairs touching now: those of the manifolds with a side that was awake, found
+    // afresh, and the last step's pairs between colliders at rest throughout.
+    found.clear();
     const int manifolds = dispatcher.getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
+        if (!live(m->getBody0()) && !live(m->getBody1())) continue;
+        const std::size_t first = found.size();
         for (int j = 0; j < m->getNumContacts(); ++j) {
             const btManifoldPoint& pt = m->getContactPoint(j);
             if (pt.getDistance() > kContactOffset) continue;
@@ -110,19 +115,39 @@ void WorldImpl::step(double dt) {
             };
             if (!dynamicSide(s0) && !dynamicSide(s1)) continue;
             const bool firstIs0 = s0->id < s1->id;
-            Pair& p = now[firstIs0 ? PairKey{s0->id, s1->id} : PairKey{s1->id, s0->id}];
-            p.a = firstIs0 ? s0 : s1;
-            p.b = firstIs0 ? s1 : s0;
-            const btVector3 n = firstIs0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
-            p.contacts.push_back({toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f),
-                                  toGlm(n), pt.getDistance()});
+            const PairKey key = firstIs0 ? PairKey{s0->id, s1->id} : PairKey{s1->id, s0->id};
+            if (std::any_of(found.begin() + static_cast<std::ptrdiff_t>(first), found.end(),
+                            [&](const Found& f) { return f.key == key; }))
+                continue;
+            found.push_back({key, firstIs0 ? s0 : s1, firstIs0 ? s1 : s0, i});
         }
     }
-    std::vector<PairKey> entered;
-    for (auto& [key, p] : now)
-        if (!touching.count(key)) entered.push_back(key);
-    touching.clear();
-    for (auto& [key, p] : now) touching[key] = {p.a, p.b};
+    // By key, each pair's manifolds in their order.
+    std::stable_sort(found.begin(), found.end(),
+                     [](const Found& a, const Found& b) { return a.key < b.key; });
+    struct Entered {
+        ColliderSlot* a;
+        ColliderSlot* b;
+        std::vector<Contact> contacts;
+    };
+    std::vector<Entered> entered;
+    touchingNext.clear();
+    auto old = touching.begin();
+    for (std::size_t k = 0; k < found.size();) {
+        const PairKey key = found[k].key;
+        for (; old != touching.end() && old->key < key; ++old)
+            if (!live(*old->a) && !live(*old->b)) touchingNext.push_back(*old);
+        const bool was = old != touching.end() && old->key == key;
+        if (was) ++old;
+        touchingNext.push_back({key, found[k].a, found[k].b});
+        if (!was) entered.push_back({found[k].a, found[k].b, {}});
+        for (; k < found.size() && found[k].key == key; ++k)
+            if (!was) contactsOf(found[k], entered.back().contacts);
+    }
+    for (; old != touching.end(); ++old)
+        if (!live(*old->a) && !live(*old->b)) touchingNext.push_back(*old);
+    std::swap(touching, touchingNext);
+    for (auto& bp : bodies) bp->stirred = false;
 
     // Trigger pairs overlapping now.
     std::map<PairKey, Touch> overlapping;
@@ -147,15 +172,15 @@ void WorldImpl::step(double dt) {
             events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), true});
     overlaps = std::move(overlapping);
     std::vector<std::pair<std::shared_ptr<detail::Anchor>, std::shared_ptr<detail::Anchor>>> pairAnchors;
-    for (const PairKey& key : entered)
-        pairAnchors.emplace_back(now[key].a->collider->anchor(), now[key].b->collider->anchor());
+    for (const Entered& p : entered)
+        pairAnchors.emplace_back(p.a->collider->anchor(), p.b->collider->anchor());
 
     // Callbacks: trigger exits, trigger enters, then collisions.
     for (auto& e : events)
         if (e.a->alive && e.b->alive) deliverTrigger(*e.t.a, *e.t.b, e.enter);
     for (std::size_t k = 0; k < entered.size(); ++k) {
         if (!pairAnchors[k].first->alive || !pairAnchors[k].second->alive) continue;
-        Pair& p = now[entered[k]];
+        Entered& p = entered[k];
         const auto ra = recipientsOf(*p.a, HookCollision);
         const auto rb = recipientsOf(*p.b, HookCollision);
         const Vector3 va = velocityOf(*p.a), vb = velocityOf(*p.b);
@@ -178,6 +203,21 @@ void WorldImpl::step(double dt) {
             if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forA); });
         for (auto& r : rb)
             if (r.anchor->alive) guarded(*r.c, "OnCollisionEnter", [&] { r.c->OnCollisionEnter(forB); });
+    }
+}
+
+void WorldImpl::contactsOf(const Found& f, std::vector<Contact>& out) const {
+    const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(f.manifold);
+    for (int j = 0; j < m->getNumContacts(); ++j) {
+        const btManifoldPoint& pt = m->getContactPoint(j);
+        if (pt.getDistance() > kContactOffset) continue;
+        ColliderSlot* s0 = slotOf(m->getBody0(), pt.m_index0);
+        ColliderSlot* s1 = slotOf(m->getBody1(), pt.m_index1);
+        const bool firstIs0 = s0 == f.a && s1 == f.b;
+        if (!firstIs0 && !(s0 == f.b && s1 == f.a)) continue;
+        const btVector3 n = firstIs0 ? pt.m_normalWorldOnB : -pt.m_normalWorldOnB;
+        out.push_back({toGlm((pt.getPositionWorldOnA() + pt.getPositionWorldOnB()) * 0.5f), toGlm(n),
+                       pt.getDistance()});
     }
 }
 

@@ -35,7 +35,8 @@ void WorldImpl::cleanAllPairs() {
     auto& objs = world.getCollisionObjectArray();
     for (int i = 0; i < objs.size(); ++i) {
         cleanPairs(objs[i]);
-        objs[i]->activate(true);
+        // Static colliders stay asleep (see sync); every body near them wakes with the rest.
+        if (!objs[i]->isStaticObject()) objs[i]->activate(true);
     }
 }
 
@@ -67,6 +68,7 @@ void WorldImpl::destroyBody(BodySlot& b) {
     }
     b.children.clear();
     b.dirty = true;
+    orderDirty = true;
 }
 
 void WorldImpl::applyBodyProperties(BodySlot& b) {
@@ -174,6 +176,8 @@ void WorldImpl::buildBody(BodySlot& b) {
     b.version = rb.transform().version();
     b.depth = depthOf(rb.transform());
     b.dirty = false;
+    b.stirred = true;
+    orderDirty = true;
 }
 
 void WorldImpl::sync() {
@@ -267,6 +271,9 @@ void WorldImpl::sync() {
                         world.addCollisionObject(
                             s.object.get(), btBroadphaseProxy::StaticFilter,
                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+                        // Asleep, as Bullet keeps its static bodies: a pair of it and a sleeping
+                        // body then needs no contact generation, and its bounds no update.
+                        s.object->setActivationState(ISLAND_SLEEPING);
                         wakeAround(*s.object);
                     }
                 }
@@ -277,6 +284,9 @@ void WorldImpl::sync() {
                 ++layerEpoch;
                 cleanPairs(s.object.get());
                 if (s.body) cleanPairs(s.body->body.get());
+                // Its pairs are made again only where a side is awake.
+                if (s.object && s.role == Role::Static) wakeAround(*s.object);
+                if (s.body && s.body->body) s.body->body->activate(true);
             }
             if (moved && s.role != Role::None) {
                 if (s.role == Role::BodyChild) {
@@ -325,9 +335,11 @@ void WorldImpl::sync() {
                 }
                 world.updateSingleAabb(b.body.get());
                 b.version = version;
+                b.stirred = true;
             }
         }
         if (!b.kinematic) {
+            if (rb.velocityWritten_ || rb.angularVelocityWritten_) b.stirred = true;
             if (rb.velocityWritten_)
                 b.body->setLinearVelocity(toBt(rb.velocity_) * b.body->getLinearFactor());
             if (rb.angularVelocityWritten_)
@@ -336,6 +348,7 @@ void WorldImpl::sync() {
         rb.velocityWritten_ = rb.angularVelocityWritten_ = false;
         if (rb.wake_) {
             b.body->activate(true);
+            b.stirred = true;
             rb.wake_ = false;
         }
     }
