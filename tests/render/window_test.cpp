@@ -18,6 +18,7 @@
 
 #include "app/app.h"
 #include "platform/core/engine_internal.h"
+#include "platform/physics/physics.h"
 #include "platform/render/components.h"
 #include "platform/store/store.h"
 
@@ -687,6 +688,135 @@ TEST_F(WindowTest, ARecordedWalkThroughTheHouseWithKeysReplaysHeadlessToTheSameL
     const int rc = mewo("--headless --seed 7 --script " + script.string(), &out);
     ASSERT_EQ(rc, 0) << out;
     EXPECT_EQ(gameLines(outputLines(out)), gameLines(live)) << out;
+}
+
+}  // namespace
+}  // namespace mewo::platform::render
+
+namespace mewo::platform::render {
+namespace {
+
+// A red block falling on its own and a yellow piece falling off a turned, scaled shelf, before a
+// black background.
+constexpr const char* kFalling = R"({"objects": [
+  {"name": "Camera", "transform": {"position": [0, 0, -3]},
+   "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": [0, 0, 0, 1]}]},
+  {"id": "block", "name": "Block", "transform": {"position": [-0.7, 1.3, 0], "scale": [0.3, 0.3, 0.3]},
+   "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@Red"},
+                  {"type": "Rigidbody", "angularDrag": 0}, {"type": "BoxCollider"}]},
+  {"name": "Shelf", "transform": {"position": [0.7, 0.2, 0.3], "rotation": [0, 30, 0], "scale": [1.5, 1.5, 1.5]},
+   "children": [
+     {"id": "piece", "name": "Piece",
+      "transform": {"position": [0, 0.7, 0], "rotation": [0, -30, 0], "scale": [0.2, 0.2, 0.2]},
+      "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@Yellow"},
+                     {"type": "Rigidbody", "angularDrag": 0}, {"type": "BoxCollider"}]}]}]})";
+
+bool red(int r, int g, int b) {
+    return r > 120 && g < 80 && b < 80;
+}
+bool yellow(int r, int g, int b) {
+    return r > 120 && g > 100 && b < 80;
+}
+
+// Mean pixel row of the pixels passing `pred`, and how many there are.
+std::pair<double, int> meanRow(const Png& p, const std::function<bool(int, int, int)>& pred) {
+    double sum = 0;
+    int n = 0;
+    for (int y = 0; y < p.h; ++y)
+        for (int x = 0; x < p.w; ++x) {
+            const unsigned char* c = p.at(x, y);
+            if (pred(c[0], c[1], c[2])) {
+                sum += y;
+                ++n;
+            }
+        }
+    return {n ? sum / n : 0, n};
+}
+
+// Frames at 60 Hz against fixed steps of 50 Hz: every sixth frame has no step of its own, and
+// under the pause panel's time scale of 0.1 eleven frames in twelve have none. Drawn at the last
+// step only, a falling body stands still in those frames and jumps in the next; drawn between
+// steps it moves on screen in every frame, by an even amount, a step behind the logic at most.
+TEST_F(WindowTest, AFallingBodyMovesOnScreenInEveryDrawnFrame) {
+    std::string why;
+    auto w = openWindow(&why);
+    if (!w) GTEST_SKIP() << why;
+    Engine& engine = Engine::get();
+    engine.loadSceneFromText(kFalling, "falling.json", 0);
+    constexpr double dt = 1.0 / 60;
+    const auto shot = dir / "frame.png";
+    auto frame = [&](bool picture) {
+        w->pollEvents();
+        w->updateInput(dt);
+        engine.frameFixed(dt);
+        bool wrote = false;
+        if (picture) w->requestScreenshot(shot, [&](bool ok, const std::string&) { wrote = ok; });
+        w->draw(dt);
+        return picture && wrote ? readPng(shot) : Png{};
+    };
+    frame(false);
+    struct Case {
+        float timeScale;
+        float speed;  // downwards, m/s, at the start
+        int frames;
+    };
+    for (const Case c : {Case{1.0f, 1.5f, 30}, Case{0.1f, 15.0f, 36}}) {
+        SCOPED_TRACE(fmt::format("time scale {}", c.timeScale));
+        engine.setTimeScale(c.timeScale);
+        struct Falling {
+            std::string id;
+            std::function<bool(int, int, int)> colour;
+            Vector3 start;
+            std::vector<double> rows;
+            double stepRow = 0, stepBeforeRow = 0;  // where the logic had it after the last two steps
+        };
+        std::vector<Falling> bodies = {{"block", red, {-0.7f, 1.3f, 0}, {}},
+                                       {"piece", yellow, {0.7f, 1.25f, 0.3f}, {}}};
+        for (Falling& b : bodies) {
+            GameObject* o = engine.findById(b.id);
+            ASSERT_NE(o, nullptr);
+            o->transform().setPosition(b.start);
+            o->GetComponent<Rigidbody>()->setVelocity({0, -c.speed, 0});
+        }
+        // A body put somewhere is drawn there until two steps have moved it.
+        const std::int64_t placed = engine.fixedUs();
+        while (engine.fixedUs() < placed + 2 * Engine::kFixedStepUs) frame(false);
+        // The pixel row of the middle of a body's face to the camera (both are cubes of 0.3 m
+        // square to the view).
+        auto rowOf = [&](const Vector3& at) {
+            return (1 - Camera::active()->worldToViewport(at - Vector3(0, 0, 0.15f), 640.0f / 360).y) / 2 *
+                   360;
+        };
+        for (int f = 0; f < c.frames; ++f) {
+            const std::int64_t stepped = engine.fixedUs();
+            const Png p = frame(true);
+            ASSERT_TRUE(p.ok()) << "frame " << f;
+            for (Falling& b : bodies) {
+                const auto [row, n] = meanRow(p, b.colour);
+                ASSERT_GT(n, 200) << b.id << " should be in the picture in frame " << f;
+                b.rows.push_back(row);
+                if (f == 0 || engine.fixedUs() != stepped) {
+                    b.stepBeforeRow = f == 0 ? rowOf(b.start) : b.stepRow;
+                    b.stepRow = rowOf(engine.findById(b.id)->transform().position());
+                }
+                EXPECT_GT(row, b.stepBeforeRow - 3)
+                    << b.id << " drawn behind its last two steps in frame " << f;
+                EXPECT_LT(row, b.stepRow + 3) << b.id << " drawn ahead of the logic in frame " << f;
+            }
+        }
+        for (const Falling& b : bodies) {
+            SCOPED_TRACE(b.id);
+            std::vector<double> moves;
+            for (std::size_t i = 1; i < b.rows.size(); ++i) moves.push_back(b.rows[i] - b.rows[i - 1]);
+            const double mean = (b.rows.back() - b.rows.front()) / static_cast<double>(moves.size());
+            EXPECT_GT(mean, 1.5);
+            for (std::size_t i = 0; i < moves.size(); ++i) {
+                EXPECT_GT(moves[i], 0.4 * mean) << "frame " << i + 1 << " of " << moves.size();
+                EXPECT_LT(moves[i], 2.5 * mean) << "frame " << i + 1 << " of " << moves.size();
+            }
+        }
+    }
+    engine.setTimeScale(1);
 }
 
 }  // namespace

@@ -346,6 +346,19 @@ struct Renderer::Impl {
     }
 
     // ---- collection ------------------------------------------------------------------------
+    // A body the physics moves is drawn between its fixed steps, so it moves in every frame: the
+    // move from the step's pose to the drawn one, made in the world, goes before the matrix its
+    // transform has under its parents. The physics moves a body in the world whatever its parents
+    // do, so a piece knocked loose on a shelf is drawn between steps as a root body is.
+    static glm::mat4 drawnParentWorld(const Transform& t, const glm::mat4& parentWorld) {
+        Vector3 at;
+        Quaternion turn;
+        if (!Physics::DrawnPose(t, at, turn)) return parentWorld;
+        const glm::mat4 stepParent = t.parent() ? t.parent()->localToWorldMatrix() : glm::mat4(1);
+        return glm::translate(glm::mat4(1), at) * glm::mat4_cast(turn * glm::conjugate(t.rotation())) *
+               glm::translate(glm::mat4(1), -t.position()) * stepParent;
+    }
+
     void collect(GameObject& obj, const glm::mat4& parentWorld, PoseContext pose, int outlineIndex) {
         if (!obj.activeInHierarchy() || obj.pendingDestroy()) return;
         const Transform& t = obj.transform();
@@ -377,11 +390,7 @@ struct Renderer::Impl {
             pose.partPosed = false;
         }
 
-        Vector3 at = t.localPosition();
-        Quaternion turn = t.localRotation();
-        // A body the physics moves is drawn between its fixed steps, so it moves in every frame.
-        if (!meshOnly && !t.parent()) Physics::DrawnPose(t, at, turn);
-        glm::mat4 local = glm::translate(glm::mat4(1), at) * glm::mat4_cast(turn);
+        glm::mat4 local = glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation());
         if (pose.active) {
             const PartRole role = &obj == pose.root ? PartRole::Root
                                   : pose.partPosed  ? PartRole::Other
@@ -407,7 +416,8 @@ struct Renderer::Impl {
                 if (role != PartRole::Root) pose.partPosed = true;
             }
         }
-        const glm::mat4 world = parentWorld * local * glm::scale(glm::mat4(1), t.localScale());
+        const glm::mat4 world = (meshOnly ? parentWorld : drawnParentWorld(t, parentWorld)) * local *
+                                glm::scale(glm::mat4(1), t.localScale());
 
         if (auto o = meshOnly ? std::nullopt : outlineOf(obj)) {
             outlines.push_back(*o);
