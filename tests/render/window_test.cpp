@@ -1,7 +1,8 @@
 // The real window on a virtual display: screenshots through the game's command line (the gate,
 // a furnished fixture room, a script's shots), presses pushed through SDL into an open window
 // (the topmost button, key shortcuts, slider drags, all written down by the recorder), and a
-// recorded session that replays headless to the same log.
+// recorded session that replays headless to the same log, and falling bodies drawn moving in every
+// frame.
 #include "platform/render/window.h"
 
 #include <dlfcn.h>
