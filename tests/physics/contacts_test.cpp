@@ -197,6 +197,38 @@ TEST_F(physics, AContactPairIsDeliveredWholeEvenWhenTheFirstSideDestroysTheOther
     EXPECT_EQ(FindByName("Ball"), nullptr);
 }
 
+// Pairs at rest keep touching while their bodies sleep: waking them is no new contact, while
+// parting and meeting again is one.
+TEST_F(physics, ASleepingStackKeepsItsContactsAndMeetsAgainAfterParting) {
+    load(R"({"objects": [
+        {"id": "floor", "name": "Floor", "transform": {"position": [0, -0.5, 0]},
+         "components": [{"type": "BoxCollider", "size": [10, 1, 10]}, {"type": "Listener"}]},
+        {"id": "low", "name": "Low", "transform": {"position": [0, 0.55, 0]},
+         "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "Listener"}]},
+        {"id": "top", "name": "Top", "transform": {"position": [0, 1.6, 0]},
+         "components": [{"type": "Rigidbody"}, {"type": "BoxCollider"}, {"type": "Listener"}]}
+    ]})");
+    Rigidbody& low = *byId("low").GetComponent<Rigidbody>();
+    Rigidbody& top = *byId("top").GetComponent<Rigidbody>();
+    steps(250);
+    ASSERT_TRUE(low.IsSleeping() && top.IsSleeping()) << "the stack came to rest";
+    EXPECT_EQ(take(), (Trace{"Floor hit Low", "Low hit Floor", "Low hit Top", "Top hit Low"}));
+
+    steps(50);
+    low.WakeUp();
+    top.WakeUp();
+    steps(5);
+    EXPECT_EQ(take(), Trace{}) << "asleep and awake again, the stack never parted";
+    EXPECT_NEAR(byId("top").transform().position().y, 1.5f, 0.05f);
+
+    steps(250);
+    ASSERT_TRUE(top.IsSleeping());
+    byId("top").transform().setPosition(Vector3(0, 2.5f, 0));
+    steps(40);
+    EXPECT_EQ(take(), (Trace{"Low hit Top", "Top hit Low"})) << "lifted off and dropped: one new contact";
+    EXPECT_NEAR(byId("top").transform().position().y, 1.5f, 0.05f);
+}
+
 TEST_F(physics, IgnoredLayerPairsPassThroughAndReportNothing) {
     load(R"({"objects": [
         {"name": "Floor", "layer": 3, "transform": {"position": [0, -0.5, 0]},
