@@ -1,0 +1,67 @@
+// One frame on screen: the scene, the UI, the ad overlays, the stats line and a pending screenshot.
+#include <fmt/format.h>
+
+#include <chrono>
+
+#include "platform/render/components.h"
+#include "platform/render/screenshot.h"
+#include "platform/render/window.h"
+
+namespace mewo::platform::render {
+
+void GameWindow::requestScreenshot(std::filesystem::path file,
+                                   std::function<void(bool, const std::string&)> done) {
+    shotFile_ = std::move(file);
+    shotDone_ = std::move(done);
+}
+
+void GameWindow::drawStats(float w, float h) {
+    (void)h;
+    const RenderStats& s = renderer_->stats();
+    float ms = drawTimes_.empty() ? 0 : drawTimes_.back();
+    const std::string line =
+        fmt::format("{:.1f} ms  objects {}  drawn {}  culled {}  batches {}  calls {}  particles {}", ms,
+                    s.objects, s.drawn, s.culled, s.batches, s.drawCalls, s.particles);
+    painter_.drawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, 30), IM_COL32(0, 0, 0, 150));
+    painter_.text({8, 2, w - 8, 28}, line, 20, IM_COL32(255, 255, 255, 230), 0, false);
+}
+
+void GameWindow::draw(double dt) {
+    const auto start = std::chrono::steady_clock::now();
+    int w = 0, h = 0;
+    pixelSize(&w, &h);
+    if (w <= 0 || h <= 0) return;
+    renderer_->render(w, h, Time::time());
+    painter_.beginFrame(w, h, static_cast<float>(dt));
+    layout_.build(static_cast<float>(w), static_cast<float>(h));
+    if (captured_) {
+        // A panel over the whole screen (pause, defeat, loading) wants the pointer back.
+        bool modal = overlay_.open();
+        for (const UiNode& n : layout_.nodes()) modal |= n.fullScreen && n.image && n.image->color.a > 0.3f;
+        if (modal) setCaptured(false);
+    }
+    UiState st;
+    st.hovered = hovered_.get();
+    st.pressed = pressed_.get();
+    st.dragging = dragging_.get();
+    st.gamepad = !pads_.empty();
+    st.stick = stickAxis_;
+    painter_.drawUi(layout_, st);
+    overlay_.draw(painter_, static_cast<float>(w), static_cast<float>(h), Time::realtime());
+    if (showStats_) drawStats(static_cast<float>(w), static_cast<float>(h));
+    painter_.endFrame();
+    if (shotFile_) {
+        const Picture pic = readFramebuffer(w, h);
+        std::string why;
+        const bool ok = writePng(pic, *shotFile_, &why);
+        auto done = std::move(shotDone_);
+        shotFile_.reset();
+        shotDone_ = nullptr;
+        if (done) done(ok, why);
+    }
+    SDL_GL_SwapWindow(window_);
+    drawTimes_.push_back(
+        std::chrono::duration<float, std::milli>(std::chrono::steady_clock::now() - start).count());
+}
+
+}  // namespace mewo::platform::render
