@@ -18,13 +18,28 @@ void Mewo_Game_Manager::Awake() {
     instance = this;
 }
 
+namespace {
+
+// The look to wear: the one last browsed to when it is unlocked. Browsing to a locked look stores
+// it too, so a locked one falls back to the last explicit selection when that is unlocked, else
+// to look 0, which is always unlocked.
+int wornLook(const char* what, const char* browsedKey, const char* selectedKey, const char* unlockPrefix) {
+    const int browsed = Store::GetInt(browsedKey, 0);
+    if (isUnlocked(unlockPrefix, browsed)) return browsed;
+    const int selected = Store::GetInt(selectedKey, 0);
+    const int worn = isUnlocked(unlockPrefix, selected) ? selected : 0;
+    Log::infof("Mewo_Game_Manager: {} {} is locked; wearing {} {}", what, browsed, what, worn);
+    return worn;
+}
+
+}  // namespace
+
 void Mewo_Game_Manager::Start() {
-    dress(Cat_Paw_Mesh, Cat_Paw_Materials, "Cat_Paw_Materials", keys::Cat_Material,
-          Store::GetInt(keys::Cat_Material, 0));
-    dress(Full_Cat_Mesh, Full_Cat_Materials, "Full_Cat_Materials", keys::Cat_Material,
-          Store::GetInt(keys::Cat_Material, 0));
+    const int cat = wornLook("cat", keys::Cat_Material, keys::Selected_Cat, keys::Cat_Unlocked_);
+    dress(Cat_Paw_Mesh, Cat_Paw_Materials, "Cat_Paw_Materials", keys::Cat_Material, cat);
+    dress(Full_Cat_Mesh, Full_Cat_Materials, "Full_Cat_Materials", keys::Cat_Material, cat);
     dress(Varo_Mesh, Varo_Materials, "Varo_Materials", keys::Varo_Material,
-          Store::GetInt(keys::Varo_Material, 0));
+          wornLook("Varo look", keys::Varo_Material, keys::Selected_Varo, keys::Varo_Unlocked_));
 }
 
 void Mewo_Game_Manager::dress(const Ref<GameObject>& mesh, const std::vector<Asset<Material>>& list,

@@ -24,10 +24,6 @@ const T& entry(const std::vector<T>& list, std::int32_t index, const char* listN
     return list[static_cast<std::size_t>(index)];
 }
 
-bool unlocked(const char* prefix, std::int32_t index) {
-    return Store::GetInt(unlockKey(prefix, index), unlockDefault(index)) == 1;
-}
-
 std::string priceText(bool isUnlocked, std::int32_t index) {
     return isUnlocked ? "Unlocked" : "Price: " + std::to_string(index * Mewo_Manu_Manager::PricePerIndex);
 }
@@ -37,7 +33,7 @@ bool buy(const char* prefix, std::int32_t index) {
     const std::int32_t coins = Store::GetInt(keys::Coins, 0);
     const std::int32_t price = index * Mewo_Manu_Manager::PricePerIndex;
     if (coins < price) return false;
-    if (unlocked(prefix, index)) return false;
+    if (isUnlocked(prefix, index)) return false;
     Store::SetInt(keys::Coins, coins - price);
     Store::SetInt(unlockKey(prefix, index), 1);
     Store::Flush();
@@ -144,11 +140,11 @@ void Mewo_Manu_Manager::UpdateVaroAppearance() {
 }
 
 bool Mewo_Manu_Manager::IsCatUnlocked(std::int32_t index) const {
-    return unlocked(keys::Cat_Unlocked_, index);
+    return isUnlocked(keys::Cat_Unlocked_, index);
 }
 
 bool Mewo_Manu_Manager::IsVaroUnlocked(std::int32_t index) const {
-    return unlocked(keys::Varo_Unlocked_, index);
+    return isUnlocked(keys::Varo_Unlocked_, index);
 }
 
 void Mewo_Manu_Manager::UpdateUI() {

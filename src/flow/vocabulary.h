@@ -6,6 +6,8 @@
 #include <limits>
 #include <string>
 
+#include "platform/store/store.h"
+
 namespace mewo {
 
 namespace keys {
@@ -20,7 +22,7 @@ inline constexpr const char* gem = "gem";
 // int, default 0: appearance indices used in gameplay.
 inline constexpr const char* Cat_Material = "Cat_Material";
 inline constexpr const char* Varo_Material = "Varo_Material";
-// int, written on Select, never read.
+// int, written on Select; the house falls back to it when the browsed look is locked.
 inline constexpr const char* Selected_Cat = "Selected_Cat";
 inline constexpr const char* Selected_Varo = "Selected_Varo";
 // int prefixes; see unlockKey.
@@ -53,6 +55,10 @@ inline std::string unlockKey(const char* prefix, std::int32_t index) {
 // Index 0 counts as unlocked without ever being written.
 inline std::int32_t unlockDefault(std::int32_t index) {
     return index == 0 ? 1 : 0;
+}
+// Exactly 1 counts as unlocked.
+inline bool isUnlocked(const char* prefix, std::int32_t index) {
+    return platform::Store::GetInt(unlockKey(prefix, index), unlockDefault(index)) == 1;
 }
 
 namespace tags {

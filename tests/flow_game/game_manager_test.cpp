@@ -154,6 +154,13 @@ struct flow_game_GameManager : ::testing::Test, testing::Play {
                 ++n;
         return n;
     }
+    // Every look the fixture lists (and the odd indices the cases store) unlocked.
+    static void unlockAll() {
+        for (int i = -4; i <= 4; ++i) {
+            Store::SetInt("Cat_Unlocked_" + std::to_string(i), 1);
+            Store::SetInt("Varo_Unlocked_" + std::to_string(i), 1);
+        }
+    }
     static int infoLinesEqual(const std::string& text) {
         int n = 0;
         for (auto& l : Log::lines())
@@ -205,6 +212,7 @@ TEST_F(flow_game_GameManager, AppearancesComeFromTheStoreWithEntryZeroForIndices
         Engine::reset();
         Log::clear();
         Store::DeleteAll();
+        unlockAll();
         if (c.cat) Store::SetInt("Cat_Material", *c.cat);
         if (c.varo) Store::SetInt("Varo_Material", *c.varo);
         load();
@@ -221,10 +229,58 @@ TEST_F(flow_game_GameManager, AppearancesComeFromTheStoreWithEntryZeroForIndices
     EXPECT_EQ(linesWith(LogLevel::Warning, "Varo_Material -4 has no entry in Varo_Materials (2 entries)"), 1);
 }
 
+TEST_F(flow_game_GameManager, ALockedLookFallsBackToTheLastSelectionWhenUnlockedElseToLookZero) {
+    struct Case {
+        const char* what;
+        int browsed;
+        std::optional<int> selected;
+        std::vector<int> unlocked;  // besides 0
+        int worn;
+    };
+    const Case cases[] = {
+        {"browsed and unlocked", 2, std::nullopt, {2}, 2},
+        {"browsed locked, selection unlocked", 2, 1, {1}, 1},
+        {"browsed locked, nothing selected", 2, std::nullopt, {}, 0},
+        {"browsed locked, selection locked too", 2, 1, {}, 0},
+        {"a flag other than 1 is locked", 1, std::nullopt, {}, 0},
+        {"the selection is ignored while the browsed look is unlocked", 1, 2, {1, 2}, 1},
+    };
+    const char* paws[] = {"PawA", "PawB", "PawC"};
+    const char* furs[] = {"FurA", "FurB", "FurC"};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Engine::reset();
+        Log::clear();
+        Store::DeleteAll();
+        Store::SetInt("Cat_Material", c.browsed);
+        // Varo's keys say the same; her list has two looks, so look 2 is worn as entry 0.
+        Store::SetInt("Varo_Material", c.browsed);
+        if (c.selected) Store::SetInt("Selected_Cat", *c.selected);
+        if (c.selected) Store::SetInt("Selected_Varo", *c.selected);
+        for (int i : c.unlocked) {
+            Store::SetInt("Cat_Unlocked_" + std::to_string(i), 1);
+            Store::SetInt("Varo_Unlocked_" + std::to_string(i), 1);
+        }
+        if (c.unlocked.empty() && c.browsed == 1) {
+            Store::SetInt("Cat_Unlocked_1", 2);
+            Store::SetInt("Varo_Unlocked_1", 2);
+        }
+        load();
+        frames(1);
+        EXPECT_EQ(materialOf("pawmesh"), paws[c.worn]);
+        EXPECT_EQ(materialOf("fullcatmesh"), furs[c.worn]);
+        EXPECT_EQ(materialOf("varomesh"), c.worn == 1 ? "VaroB" : "VaroA");
+        EXPECT_EQ(linesWith(LogLevel::Info, "is locked; wearing"), c.worn == c.browsed ? 0 : 2);
+        EXPECT_EQ(Store::GetInt("Cat_Material", -1), c.browsed) << "the menu's record is left as it is";
+        EXPECT_EQ(ourErrors(), 0);
+    }
+}
+
 TEST_F(flow_game_GameManager, AnEmptyAppearanceListKeepsTheAuthoredLookAndTheOthersStillApply) {
     std::string scene = houseScene();
     scene.replace(scene.find(R"("Varo_Materials": ["@VaroA", "@VaroB"])"),
                   std::string(R"("Varo_Materials": ["@VaroA", "@VaroB"])").size(), R"("Varo_Materials": [])");
+    unlockAll();
     Store::SetInt("Cat_Material", 1);
     load(scene);
     frames(1);
