@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/core/engine_internal.h"
+#include "platform/render/overlays.h"
 
 namespace mewo::platform::render {
 namespace {
@@ -143,6 +144,35 @@ TEST_F(UiLayoutTest, PersistentObjectsAreDrawnAfterTheScenesAndSoOnTop) {
     EXPECT_EQ(layout.nodes()[0].object->name, "Menu");
     EXPECT_EQ(layout.nodes()[1].object->name, "Overlay");
     EXPECT_EQ(layout.hitTest({960, 540}).button->gameObject().name, "Overlay");
+}
+
+}  // namespace
+}  // namespace mewo::platform::render
+
+namespace mewo::platform::render {
+namespace {
+
+bool overlaps(const ScreenRect& a, const ScreenRect& b) {
+    return a.x0 < b.x1 && b.x0 < a.x1 && a.y0 < b.y1 && b.y0 < a.y1;
+}
+bool inside(const ScreenRect& a, const ScreenRect& outer) {
+    return a.x0 >= outer.x0 && a.y0 >= outer.y0 && a.x1 <= outer.x1 && a.y1 <= outer.y1;
+}
+
+TEST(AdOverlayLayout, TheCountdownLineSitsInTheCardClearOfTheButtonsAtEveryWindowShape) {
+    const std::pair<float, float> sizes[] = {
+        {1280, 720}, {1920, 1080}, {800, 600}, {2560, 1080}, {720, 1280}};
+    AdOverlay overlay;
+    for (auto [w, h] : sizes) {
+        SCOPED_TRACE(::testing::Message() << w << "x" << h);
+        const AdOverlay::Layout l = overlay.layout(w, h, false);
+        EXPECT_GT(l.status.height(), 0);
+        EXPECT_TRUE(inside(l.status, l.card));
+        EXPECT_TRUE(inside(l.primary, l.card));
+        EXPECT_FALSE(overlaps(l.status, l.primary)) << "\"Reward in N s\" under \"Learn more\"";
+        EXPECT_FALSE(overlaps(l.status, l.closeButton));
+        EXPECT_FALSE(overlaps(l.primary, l.closeButton));
+    }
 }
 
 }  // namespace

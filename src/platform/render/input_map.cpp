@@ -21,6 +21,20 @@ std::string keyName(SDL_Keycode key) {
     return it == named.end() ? std::string() : it->second;
 }
 
+SDL_Scancode scancodeFor(const std::string& name) {
+    static const std::map<std::string, SDL_Scancode> byName = [] {
+        std::map<std::string, SDL_Scancode> m;
+        for (int sc = SDL_SCANCODE_UNKNOWN + 1; sc < SDL_NUM_SCANCODES; ++sc) {
+            const auto code = static_cast<SDL_Scancode>(sc);
+            const std::string n = keyName(SDL_GetKeyFromScancode(code));
+            if (!n.empty()) m.emplace(n, code);
+        }
+        return m;
+    }();
+    auto it = byName.find(name);
+    return it == byName.end() ? SDL_SCANCODE_UNKNOWN : it->second;
+}
+
 std::string mouseButtonName(Uint8 button) {
     switch (button) {
         case SDL_BUTTON_LEFT:

@@ -9,6 +9,9 @@ namespace mewo::platform::render {
 
 // "A".."Z", "0".."9", "Space", "Escape", "Return", "F1", ...; empty for a key no shortcut names.
 std::string keyName(SDL_Keycode key);
+// The key a name of keyName stands for, as a scancode for held keys; SDL_SCANCODE_UNKNOWN for
+// mouse buttons and names keyName does not give.
+SDL_Scancode scancodeFor(const std::string& name);
 // "MouseLeft", "MouseRight", "MouseMiddle"; empty for others.
 std::string mouseButtonName(Uint8 button);
 // "A", "B", "X", "Y", "Start", "LeftShoulder", ...; empty for others.

@@ -54,6 +54,9 @@ AdOverlay::Layout AdOverlay::layout(float width, float height, bool form) const 
         l.secondary = {l.card.x1 - w * 0.08f - bw, by, l.card.x1 - w * 0.08f, by + bh};
     } else {
         l.primary = {l.card.x0 + (w - bw) / 2, by, l.card.x0 + (w + bw) / 2, by + bh};
+        // The countdown and reward line sits between the creative and the button, clear of both.
+        const float u = h / 20;
+        l.status = {l.card.x0 + u, l.card.y1 - u * 5.4f, l.card.x1 - u, l.card.y1 - u * 4.0f};
     }
     return l;
 }
@@ -137,7 +140,7 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
         return;
     }
     // The ad itself: a moving gradient stands in for the creative.
-    const ScreenRect art{c.x0 + u, c.y0 + u * 2.2f, c.x1 - u, c.y1 - u * 4.2f};
+    const ScreenRect art{c.x0 + u, c.y0 + u * 2.2f, c.x1 - u, c.y1 - u * 5.6f};
     const float t = static_cast<float>(realSeconds);
     auto wave = [&](float phase) { return static_cast<int>(120 + 100 * std::sin(t * 1.3f + phase)); };
     dl->AddRectFilledMultiColor(v(art.x0, art.y0), v(art.x1, art.y1), IM_COL32(wave(0), 90, 200, 255),
@@ -154,8 +157,7 @@ void AdOverlay::draw(UiPainter& p, float width, float height, double realSeconds
     } else {
         status = open->rewarded ? "Reward earned: close the ad to collect it" : "Thanks for watching";
     }
-    p.text({c.x0 + u, c.y1 - u * 4, c.x1 - u, c.y1 - u * 3}, status, u * 0.9f, IM_COL32(40, 40, 50, 255), 1,
-           false);
+    p.text(l.status, status, u * 0.9f, IM_COL32(40, 40, 50, 255), 1, false);
     button(l.primary, open->clicked ? "Opened" : "Learn more", IM_COL32(26, 115, 232, 255),
            IM_COL32(255, 255, 255, 255));
     const ScreenRect& x = l.closeButton;

@@ -27,11 +27,13 @@ class AdOverlay {
     // Size units (density-independent pixels) to window pixels.
     static float unitScale(float height) { return height > 0 ? height / 412.0f : 1; }
 
-  private:
+    // Where the open content's parts sit (a form's two buttons, or an ad's button and status line).
     struct Layout {
-        ScreenRect card, closeButton, primary, secondary;
+        ScreenRect card, closeButton, primary, secondary, status;
     };
     Layout layout(float width, float height, bool form) const;
+
+  private:
     ScreenRect bannerRect(int index, float width, float height) const;
 };
 

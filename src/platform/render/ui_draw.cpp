@@ -434,7 +434,8 @@ void UiPainter::drawUi(const UiLayout& layout, const UiState& state) {
         }
         if (n.shortcut && n.button && n.button->canBePressed()) {
             const KeyShortcut& k = *n.shortcut;
-            const std::string name = state.gamepad && !k.gamepadButton.empty() ? k.gamepadButton : k.key;
+            const std::string name =
+                state.gamepad && !k.gamepadButton.empty() ? k.gamepadButton : k.currentKey();
             if (!name.empty()) {
                 const std::string label = keyLabel(name);
                 const float size = 24 * scale;

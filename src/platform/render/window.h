@@ -114,6 +114,7 @@ class GameWindow {
     bool captured_ = false;
     bool scripted_ = false;
     bool showStats_ = false;
+    bool recaptureAfterAd_ = false;  // the pointer was captured when a full-screen ad opened
     bool fullscreen_ = false;
     SessionRecorder* recorder_ = nullptr;
 

@@ -34,9 +34,17 @@ void GameWindow::draw(double dt) {
     renderer_->render(w, h, Time::time());
     painter_.beginFrame(w, h, static_cast<float>(dt));
     layout_.build(static_cast<float>(w), static_cast<float>(h));
+    // A full-screen ad takes the pointer while it is open and gives it back when it closes, so
+    // looking around goes on without another click.
+    const bool adOpen = overlay_.open();
+    if (adOpen && captured_) recaptureAfterAd_ = true;
+    if (!adOpen && recaptureAfterAd_) {
+        recaptureAfterAd_ = false;
+        if (focused() && Camera::active()) setCaptured(true);
+    }
     if (captured_) {
         // A panel over the whole screen (pause, defeat, loading) wants the pointer back.
-        bool modal = overlay_.open();
+        bool modal = adOpen;
         for (const UiNode& n : layout_.nodes()) modal |= n.fullScreen && n.image && n.image->color.a > 0.3f;
         if (modal) setCaptured(false);
     }

@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/render/input_map.h"
 #include "platform/render/window.h"
 #include "platform/ui/input.h"
+#include "platform/ui/settings.h"
 
 namespace mewo::platform::render {
 
@@ -37,10 +39,19 @@ void GameWindow::updateInput(double dt) {
     bool jump = false, crouch = false;
     if (!background && !overlay_.open()) {
         const Uint8* keys = SDL_GetKeyboardState(nullptr);
-        move.x = static_cast<float>(keys[SDL_SCANCODE_D]) - static_cast<float>(keys[SDL_SCANCODE_A]);
-        move.y = static_cast<float>(keys[SDL_SCANCODE_W]) - static_cast<float>(keys[SDL_SCANCODE_S]);
-        jump = keys[SDL_SCANCODE_SPACE];
-        crouch = keys[SDL_SCANCODE_C];
+        // The player's own keys for the held actions, read as they are pressed.
+        auto down = [&](std::string_view action) -> float {
+            for (const auto& b : settings::movementBindings()) {
+                if (b.action != action) continue;
+                const SDL_Scancode sc = scancodeFor(settings::keyFor(b.action, b.defaultKey));
+                return sc != SDL_SCANCODE_UNKNOWN && keys[sc] ? 1.0f : 0.0f;
+            }
+            return 0;
+        };
+        move.y = down("move_forward") - down("move_back");
+        move.x = down("move_right") - down("move_left");
+        jump = down("jump") > 0;
+        crouch = down("crouch") > 0;
         look = mouseLook_ * kMouseDegreesPerPixel;
         for (auto* pad : pads_) {
             move += Vector2(stick(pad, SDL_CONTROLLER_AXIS_LEFTX), -stick(pad, SDL_CONTROLLER_AXIS_LEFTY));

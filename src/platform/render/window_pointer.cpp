@@ -30,7 +30,10 @@ void GameWindow::pressKey(const std::string& name) {
         return;
     }
     if (name == "Escape" && captured_) setCaptured(false);
-    shortcutPresses([&](const KeyShortcut& k) { return !k.key.empty() && k.key == name; });
+    shortcutPresses([&](const KeyShortcut& k) {
+        const std::string current = k.currentKey();
+        return !current.empty() && current == name;
+    });
 }
 
 void GameWindow::pressGamepad(const std::string& name) {

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/ui/settings.h"
+
 namespace mewo::platform {
 
 void UIRect::describe(Describe<UIRect>& d) {
@@ -89,7 +91,14 @@ bool KeyShortcut::trigger() {
 }
 
 void KeyShortcut::describe(Describe<KeyShortcut>& d) {
-    d.field("key", &KeyShortcut::key).field("gamepadButton", &KeyShortcut::gamepadButton);
+    d.field("key", &KeyShortcut::key)
+        .field("gamepadButton", &KeyShortcut::gamepadButton)
+        .field("action", &KeyShortcut::action)
+        .property("currentKey", &KeyShortcut::currentKey);
+}
+
+std::string KeyShortcut::currentKey() const {
+    return action.empty() ? key : settings::keyFor(action, key);
 }
 
 const std::vector<std::string>& knownKeyNames() {
@@ -142,7 +151,10 @@ int pressMatching(const std::function<bool(const KeyShortcut&)>& match) {
 }  // namespace
 
 int pressShortcutKey(const std::string& key) {
-    return pressMatching([&](const KeyShortcut& k) { return !k.key.empty() && k.key == key; });
+    return pressMatching([&](const KeyShortcut& k) {
+        const std::string current = k.currentKey();
+        return !current.empty() && current == key;
+    });
 }
 
 int pressShortcutGamepad(const std::string& button) {

@@ -93,10 +93,16 @@ class ShownEvents : public Behaviour {
 
 // A keyboard key ("Space", "E", "Escape", ...) or gamepad button ("A", "B", "X", "Y", "Start",
 // "LeftShoulder", ...) that presses the Button it sits on while that button is shown.
+//
+// With an `action` name ("pee"), the player may rebind the keyboard key: it is then the settings
+// key "Key_<action>" when that holds a known key name, else `key`.
 class KeyShortcut : public Behaviour {
   public:
     std::string key;
     std::string gamepadButton;
+    std::string action;
+    // The keyboard key that presses it now.
+    std::string currentKey() const;
     // Presses the button when it can be pressed; false otherwise.
     bool trigger();
     static void describe(Describe<KeyShortcut>& d);
