@@ -29,6 +29,7 @@ void GameWindow::pressKey(const std::string& name) {
         if (!action.empty()) recordLine("ad " + action);
         return;
     }
+    if (deliverCapturedKey(name)) return;
     if (name == "Escape" && captured_) setCaptured(false);
     shortcutPresses([&](const KeyShortcut& k) {
         const std::string current = k.currentKey();

@@ -150,7 +150,35 @@ int pressMatching(const std::function<bool(const KeyShortcut&)>& match) {
 }
 }  // namespace
 
+namespace {
+std::function<void(const std::string&)>& pendingCapture() {
+    static std::function<void(const std::string&)> take;
+    return take;
+}
+}  // namespace
+
+void captureNextKey(std::function<void(const std::string& key)> take) {
+    pendingCapture() = std::move(take);
+}
+
+void cancelKeyCapture() {
+    pendingCapture() = nullptr;
+}
+
+bool keyCapturePending() {
+    return static_cast<bool>(pendingCapture());
+}
+
+bool deliverCapturedKey(const std::string& key) {
+    if (!pendingCapture()) return false;
+    auto take = std::move(pendingCapture());
+    pendingCapture() = nullptr;
+    take(key);
+    return true;
+}
+
 int pressShortcutKey(const std::string& key) {
+    if (deliverCapturedKey(key)) return 0;
     return pressMatching([&](const KeyShortcut& k) {
         const std::string current = k.currentKey();
         return !current.empty() && current == key;

@@ -112,6 +112,14 @@ class KeyShortcut : public Behaviour {
 const std::vector<std::string>& knownKeyNames();
 const std::vector<std::string>& knownGamepadButtonNames();
 
+// The next keyboard key goes to `take` instead of the shortcuts (a controls screen rebinding a key).
+// A new capture replaces a pending one.
+void captureNextKey(std::function<void(const std::string& key)> take);
+void cancelKeyCapture();
+bool keyCapturePending();
+// Hands `key` to a pending capture; true when one took it.
+bool deliverCapturedKey(const std::string& key);
+
 // Presses every shown shortcut bound to `key` (keyboard) or `button` (gamepad); returns how many fired.
 int pressShortcutKey(const std::string& key);
 int pressShortcutGamepad(const std::string& button);
