@@ -272,6 +272,34 @@ TEST_F(WindowTest, TheDepthPrepassLeavesThePictureAsItWas) {
     EXPECT_LT(differingShare(shots[0], shots[1], 3), 0.001);
 }
 
+TEST_F(WindowTest, TheStoredDisplaySettingsSizeTheWindowAndTurnShadowsOff) {
+    const auto assets = assetsWith(kSource / "tests" / "render" / "fixtures" / "room.json");
+    const auto script = dir / "settings.script";
+    const auto sized = dir / "sized.png", shadowless = dir / "shadowless.png", again = dir / "again.png";
+    // As the settings panel writes them, changed while the game runs.
+    std::ofstream(script) << "set-key WindowWidth int 800\nset-key WindowHeight int 450\nframes 3\nscreenshot "
+                          << sized.string() << "\nset-key Shadows int 0\nframes 3\nscreenshot " << shadowless.string()
+                          << "\n";
+    std::string out;
+    int rc = mewo("--width 640 --height 360 --seed 5 --seconds 0.2 --script " + script.string(), &out,
+                  "MEWO_ASSETS_DIR=" + assets.string());
+    skipWithoutGl(out);
+    ASSERT_EQ(rc, 0) << out;
+    const Png a = readPng(sized), b = readPng(shadowless);
+    ASSERT_TRUE(a.ok() && b.ok()) << out;
+    EXPECT_EQ(a.w, 800);
+    EXPECT_EQ(a.h, 450);
+    EXPECT_GT(differingShare(a, b, 3), 0.01) << "the shadows went";
+    // The next start opens at the stored size.
+    rc = mewo("--seconds 0.2 --screenshot " + again.string() + " --screenshot-after 0.1", &out,
+              "MEWO_ASSETS_DIR=" + assets.string());
+    ASSERT_EQ(rc, 0) << out;
+    const Png c = readPng(again);
+    ASSERT_TRUE(c.ok()) << out;
+    EXPECT_EQ(c.w, 800);
+    EXPECT_EQ(c.h, 450);
+}
+
 TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
     const auto script = dir / "shots.script";
     const auto a = dir / "a.png", b = dir / "b.png";

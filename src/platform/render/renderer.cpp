@@ -560,14 +560,14 @@ struct Renderer::Impl {
         Color lightColor{1, 0.96f, 0.9f, 1};
         float intensity = 1;
         Color ambient{0.42f, 0.45f, 0.52f, 1};
-        bool shadows = true;
+        bool shadows = shadowsEnabled;
         float shadowStrength = 0.8f;
         if (light) {
             lightDir = glm::normalize(light->transform().forward());
             lightColor = light->color;
             intensity = light->intensity;
             ambient = light->ambientColor;
-            shadows = light->shadows;
+            shadows = light->shadows && shadowsEnabled;
             shadowStrength = std::clamp(light->shadowStrength, 0.0f, 1.0f);
         }
         const Vector3 sun = toVec(lightColor) * intensity;
@@ -963,6 +963,7 @@ struct Renderer::Impl {
     bool thirdPersonView = false;
     bool depthPrepass = false;
     bool batchSeeThrough = true;
+    bool shadowsEnabled = true;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -980,6 +981,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->depthPrepass = depthPrepass;
     impl_->keepStillShadows = keepStillShadows;
     impl_->batchSeeThrough = batchSeeThrough;
+    impl_->shadowsEnabled = shadowsEnabled;
     impl_->render(width, height);
 }
 

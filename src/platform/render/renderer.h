@@ -41,6 +41,8 @@ class Renderer {
     // A spectator view from behind and above the active camera (F5), for looking at the player's
     // own model and what is around it.
     bool thirdPerson = false;
+    // The player's quality choice: off draws no shadows whatever the light says.
+    bool shadowsEnabled = true;
     // Texels along each side of the sun's shadow map (set before init; the window lowers it on
     // software rasterisers).
     int shadowMapSize = 2048;

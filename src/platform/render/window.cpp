@@ -12,6 +12,7 @@
 #include "platform/core/log.h"
 #include "platform/render/components.h"
 #include "platform/render/gl.h"
+#include "platform/ui/settings.h"
 
 namespace mewo::platform::render {
 
@@ -126,6 +127,13 @@ GameWindow::~GameWindow() {
 }
 
 void GameWindow::attachGame() {
+    // The player's display settings from the store; the command line's own choices stand until
+    // the player changes them.
+    seen_ = DisplaySettings::stored();
+    if (seen_.fullscreen && !fullscreen_) setFullscreen(true);
+    if (!seen_.vsync) SDL_GL_SetSwapInterval(0);
+    if (seen_.width > 0 && seen_.height > 0 && !fullscreen_) SDL_SetWindowSize(window_, seen_.width, seen_.height);
+    renderer_->shadowsEnabled = seen_.shadows;
     int w = 0, h = 0;
     pixelSize(&w, &h);
     overlay_.attach(static_cast<float>(w), static_cast<float>(h));
@@ -159,9 +167,35 @@ void GameWindow::setCaptured(bool on) {
     mouseLook_ = {0, 0};
 }
 
-void GameWindow::toggleFullscreen() {
-    fullscreen_ = !fullscreen_;
+void GameWindow::setFullscreen(bool on) {
+    fullscreen_ = on;
     SDL_SetWindowFullscreen(window_, fullscreen_ ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+}
+
+void GameWindow::toggleFullscreen() {
+    setFullscreen(!fullscreen_);
+    // F11 is the same choice as the settings panel's, kept for the next start.
+    settings::write(settings::kFullscreen, fullscreen_ ? 1 : 0);
+    seen_.fullscreen = fullscreen_;
+}
+
+GameWindow::DisplaySettings GameWindow::DisplaySettings::stored() {
+    return {settings::read(settings::kFullscreen) == 1, settings::read(settings::kVSync) == 1,
+            settings::read(settings::kWindowWidth), settings::read(settings::kWindowHeight),
+            settings::read(settings::kShadows) == 1};
+}
+
+void GameWindow::applySettings() {
+    const DisplaySettings now = DisplaySettings::stored();
+    if (now.fullscreen != seen_.fullscreen && now.fullscreen != fullscreen_) setFullscreen(now.fullscreen);
+    if (now.vsync != seen_.vsync && SDL_GL_SetSwapInterval(now.vsync ? 1 : 0) != 0)
+        Log::warning(std::string("[render] cannot change vsync: ") + SDL_GetError());
+    if ((now.width != seen_.width || now.height != seen_.height) && now.width > 0 && now.height > 0) {
+        if (fullscreen_) setFullscreen(false);
+        SDL_SetWindowSize(window_, now.width, now.height);
+    }
+    renderer_->shadowsEnabled = now.shadows;
+    seen_ = now;
 }
 
 void GameWindow::recordLine(const std::string& line) {

@@ -95,6 +95,16 @@ class GameWindow {
     void shortcutPresses(const std::function<bool(const KeyShortcut&)>& match);
     void recordLine(const std::string& line);
     void toggleFullscreen();
+    void setFullscreen(bool on);
+    // Applies the display settings the player changed since the last frame.
+    void applySettings();
+    struct DisplaySettings {
+        bool fullscreen = false, vsync = true;
+        int width = 0, height = 0;
+        bool shadows = true;
+        static DisplaySettings stored();
+    };
+    DisplaySettings seen_;
     void drawStats(float w, float h);
     float sliderValueAt(const Slider& s, const ScreenRect& r, float x) const;
 

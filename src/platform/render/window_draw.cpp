@@ -31,6 +31,7 @@ void GameWindow::draw(double dt) {
     int w = 0, h = 0;
     pixelSize(&w, &h);
     if (w <= 0 || h <= 0) return;
+    applySettings();
     renderer_->render(w, h, Time::time());
     painter_.beginFrame(w, h, static_cast<float>(dt));
     layout_.build(static_cast<float>(w), static_cast<float>(h));
