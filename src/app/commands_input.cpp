@@ -1,6 +1,8 @@
 // Script commands for the player's keyboard and gamepad: `press KEY` and `press-pad BUTTON` press a
 // key or gamepad button as the window does, through the shortcuts shown at that moment (and their
 // rebound keys).
+#include <fmt/format.h>
+
 #include <algorithm>
 
 #include "app/script.h"
@@ -25,7 +27,7 @@ const bool registered = [] {
                       },
                       [](ScriptPlayer&, const ScriptLine& l) {
                           const int n = pressShortcutKey(l.args[0]);
-                          Log::infof("[script] press {}: {} pressed", l.args[0], n);
+                          Log::info(fmt::format("[script] press {}: {} pressed", l.args[0], n));
                           return true;
                       }});
     addScriptCommand({"press-pad",
@@ -36,7 +38,7 @@ const bool registered = [] {
                       },
                       [](ScriptPlayer&, const ScriptLine& l) {
                           const int n = pressShortcutGamepad(l.args[0]);
-                          Log::infof("[script] press-pad {}: {} pressed", l.args[0], n);
+                          Log::info(fmt::format("[script] press-pad {}: {} pressed", l.args[0], n));
                           return true;
                       }});
     return true;

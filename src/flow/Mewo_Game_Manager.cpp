@@ -28,7 +28,7 @@ int wornLook(const char* what, const char* browsedKey, const char* selectedKey, 
     if (isUnlocked(unlockPrefix, browsed)) return browsed;
     const int selected = Store::GetInt(selectedKey, 0);
     const int worn = isUnlocked(unlockPrefix, selected) ? selected : 0;
-    Log::infof("Mewo_Game_Manager: {} {} is locked; wearing {} {}", what, browsed, what, worn);
+    Log::info(fmt::format("Mewo_Game_Manager: {} {} is locked; wearing {} {}", what, browsed, what, worn));
     return worn;
 }
 

@@ -1,5 +1,7 @@
 #include "flow/controlsscreen.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cctype>
 #include <functional>
@@ -26,7 +28,8 @@ std::string fromName(std::string name) {
 // "PICK" -> "Pick": one way of writing for the whole list.
 std::string sentenceCase(const std::string& s) {
     std::string out = s;
-    for (std::size_t i = 1; i < out.size(); ++i) out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
+    for (std::size_t i = 1; i < out.size(); ++i)
+        out[i] = static_cast<char>(std::tolower(static_cast<unsigned char>(out[i])));
     return out;
 }
 
@@ -37,11 +40,6 @@ std::string buttonLabel(GameObject& o) {
     if (!t || t->text.empty()) t = o.GetComponentInChildren<Text>(true);
     if (!t || t->text.size() <= 2) return fromName(o.name);
     return sentenceCase(t->text);
-}
-
-void eachObject(GameObject& o, const std::function<void(GameObject&)>& fn) {
-    fn(o);
-    for (Transform* c : o.transform().children()) eachObject(c->gameObject(), fn);
 }
 
 struct Walk {
@@ -67,10 +65,11 @@ std::vector<controlsscreen::Row> controlsscreen::rows() const {
                 if (b.action == w.action) out.push_back({b, w.label, w.pad});
         out.push_back({{"", "Mouse"}, "Look around", "Right stick"});
     }
-    for (GameObject* root : Engine::get().sceneRoots())
-        eachObject(*root, [&](GameObject& o) {
+    // Hidden panels' shortcuts too: the list is of the whole scene.
+    VisitObjects(
+        [&](GameObject& o) {
             auto* k = o.GetComponent<KeyShortcut>();
-            if (!k || !o.GetComponent<Button>()) return;
+            if (!k || !o.GetComponent<Button>()) return false;
             Row r{{k->action, k->key}, buttonLabel(o), k->gamepadButton};
             // The same button on several panels (restart, home) is listed once.
             auto same = std::find_if(out.begin(), out.end(), [&](const Row& x) {
@@ -81,7 +80,9 @@ std::vector<controlsscreen::Row> controlsscreen::rows() const {
                 out.push_back(r);
             else if (same->pad.empty())
                 same->pad = r.pad;
-        });
+            return false;
+        },
+        true);
     return out;
 }
 
@@ -111,8 +112,9 @@ void controlsscreen::OnDisable() {
 void controlsscreen::refresh() {
     std::vector<std::string> lines;
     for (const Row& r : rows()) {
-        const std::string key =
-            r.binding.action.empty() ? r.binding.defaultKey : settings::keyFor(r.binding.action, r.binding.defaultKey);
+        const std::string key = r.binding.action.empty()
+                                    ? r.binding.defaultKey
+                                    : settings::keyFor(r.binding.action, r.binding.defaultKey);
         std::string line = r.label + ": " + (key.empty() ? "-" : key);
         if (!r.pad.empty()) line += "  /  " + r.pad;
         lines.push_back(line);
@@ -180,10 +182,10 @@ void controlsscreen::take(const std::string& key) {
         say("Kept " + settings::keyFor(b.action, b.defaultKey) + " for " + label);
     } else if (auto other = settings::keyConflict(b.action, key, actions)) {
         say(key + " is already the key of " + labelOf(*other) + ": choose another");
-        Log::infof("[controls] {} refused for {}: it is the key of {}", key, b.action, *other);
+        Log::info(fmt::format("[controls] {} refused for {}: it is the key of {}", key, b.action, *other));
     } else if (settings::bindKey(b.action, key)) {
         say(label + " is now " + key);
-        Log::infof("[controls] {} is now {}", b.action, key);
+        Log::info(fmt::format("[controls] {} is now {}", b.action, key));
     }
     refresh();
 }

@@ -60,11 +60,13 @@ void settingspanel::refresh() {
     show(Sensitivity_Text, fmt::format("Look sensitivity: {:.1f}x", sensitivity));
     show(Invert_Text, "Invert look: " + onOff(settings::read(settings::kInvertLook) == 1));
     show(Field_Of_View_Text, fmt::format("Field of view: {}\xc2\xb0", static_cast<int>(std::lround(fov))));
-    show(Effects_Volume_Text, fmt::format("Effects volume: {}%", static_cast<int>(std::lround(effects * 100))));
+    show(Effects_Volume_Text,
+         fmt::format("Effects volume: {}%", static_cast<int>(std::lround(effects * 100))));
     const bool fullscreen = settings::read(settings::kFullscreen) == 1;
     show(Fullscreen_Text, fullscreen ? "Display: Fullscreen" : "Display: Window");
     const int w = settings::read(settings::kWindowWidth), h = settings::read(settings::kWindowHeight);
-    show(Window_Size_Text, w > 0 && h > 0 ? fmt::format("Window size: {} x {}", w, h) : "Window size: as started");
+    show(Window_Size_Text,
+         w > 0 && h > 0 ? fmt::format("Window size: {} x {}", w, h) : "Window size: as started");
     show(VSync_Text, "Vsync: " + onOff(settings::read(settings::kVSync) == 1));
     show(Shadows_Text, "Shadows: " + onOff(settings::read(settings::kShadows) == 1));
 }

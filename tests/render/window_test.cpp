@@ -277,9 +277,9 @@ TEST_F(WindowTest, TheStoredDisplaySettingsSizeTheWindowAndTurnShadowsOff) {
     const auto script = dir / "settings.script";
     const auto sized = dir / "sized.png", shadowless = dir / "shadowless.png", again = dir / "again.png";
     // As the settings panel writes them, changed while the game runs.
-    std::ofstream(script) << "set-key WindowWidth int 800\nset-key WindowHeight int 450\nframes 3\nscreenshot "
-                          << sized.string() << "\nset-key Shadows int 0\nframes 3\nscreenshot " << shadowless.string()
-                          << "\n";
+    std::ofstream(script)
+        << "set-key WindowWidth int 800\nset-key WindowHeight int 450\nframes 3\nscreenshot "
+        << sized.string() << "\nset-key Shadows int 0\nframes 3\nscreenshot " << shadowless.string() << "\n";
     std::string out;
     int rc = mewo("--width 640 --height 360 --seed 5 --seconds 0.2 --script " + script.string(), &out,
                   "MEWO_ASSETS_DIR=" + assets.string());

@@ -132,7 +132,8 @@ void GameWindow::attachGame() {
     seen_ = DisplaySettings::stored();
     if (seen_.fullscreen && !fullscreen_) setFullscreen(true);
     if (!seen_.vsync) SDL_GL_SetSwapInterval(0);
-    if (seen_.width > 0 && seen_.height > 0 && !fullscreen_) SDL_SetWindowSize(window_, seen_.width, seen_.height);
+    if (seen_.width > 0 && seen_.height > 0 && !fullscreen_)
+        SDL_SetWindowSize(window_, seen_.width, seen_.height);
     renderer_->shadowsEnabled = seen_.shadows;
     int w = 0, h = 0;
     pixelSize(&w, &h);

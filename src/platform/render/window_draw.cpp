@@ -3,6 +3,7 @@
 
 #include <chrono>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"

@@ -2,6 +2,7 @@
 // handling.
 #include <fmt/format.h>
 
+#include "platform/core/engine_internal.h"
 #include "platform/core/log.h"
 #include "platform/render/input_map.h"
 #include "platform/render/screenshot.h"

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/input_map.h"
 #include "platform/render/window.h"
 #include "platform/ui/input.h"

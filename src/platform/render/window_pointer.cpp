@@ -1,6 +1,7 @@
 // Keys, gamepad buttons, clicks and touches on the UI, the on-screen joystick and look pad.
 #include <algorithm>
 
+#include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
 #include "platform/render/input_map.h"
 #include "platform/render/window.h"

@@ -1,5 +1,7 @@
 #include "platform/ui/settings.h"
 
+#include <fmt/format.h>
+
 #include <algorithm>
 #include <cmath>
 #include <map>
@@ -22,7 +24,7 @@ void warnOnce(std::string_view key, const std::string& why, const std::string& d
     auto it = warned.find(key);
     if (it != warned.end() && it->second == why) return;
     warned.insert_or_assign(std::string(key), why);
-    Log::warningf("[settings] {} {}: using the default {}", key, why, def);
+    Log::warning(fmt::format("[settings] {} {}: using the default {}", key, why, def));
 }
 
 void written(std::string_view key) {
