@@ -165,6 +165,7 @@ void AdmobAdsManager::describe(Describe<AdmobAdsManager>& d) {
         .property("RewardedAdLoaded", &AdmobAdsManager::getRewardedAdLoaded)
         .property("canshow_AppOpenAd", &AdmobAdsManager::getcanshow_AppOpenAd)
         .field("image", &AdmobAdsManager::image)
+        .field("NoAd_Feedback", &AdmobAdsManager::NoAd_Feedback)
         // Scene controls.
         .method("ShowAppOpenAd", &AdmobAdsManager::ShowAppOpenAd)
         .method("ShowInterstitial", &AdmobAdsManager::ShowInterstitial)

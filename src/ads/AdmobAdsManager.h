@@ -19,6 +19,7 @@
 #include "platform/ads_sdk/ads_sdk.h"
 #include "platform/core/engine.h"
 #include "platform/device/clock.h"
+#include "platform/ui/feedback.h"
 #include "platform/ui/ui.h"
 
 namespace mewo {
@@ -81,6 +82,9 @@ class AdmobAdsManager : public Behaviour {
     static constexpr std::chrono::seconds TIMEOUT = std::chrono::hours(4);
     LocalDateTime _expireTime;
     Ref<Image> image;
+    // Optional: says "No ad available, try again later" when a rewarded ad was asked for and none
+    // came (none ready, or no internet), so the button that asked is not silent.
+    Ref<FeedbackText> NoAd_Feedback;
 
     static Ref<AdmobAdsManager> Instance;
 
@@ -146,6 +150,7 @@ class AdmobAdsManager : public Behaviour {
     Routine ShowInterstitial_L();
     Routine ShowRewardedVideo_L(RewardUserDelegate _delegate);
     bool TryShowRewarded(const RewardUserDelegate& _delegate);
+    void sayNoAd();
     void ShowRewardAd(const std::shared_ptr<FullScreenAd>& ad, const RewardUserDelegate& _delegate,
                       const std::string& debugTag);
 

@@ -199,8 +199,15 @@ Routine AdmobAdsManager::ShowInterstitial_L() {
 // ---- rewarded ------------------------------------------------------------------------------------
 
 void AdmobAdsManager::ShowRewardedVideo(RewardUserDelegate _delegate) {
-    if (InternetCheck()) StartRoutine(ShowRewardedVideo_L(std::move(_delegate)));
+    if (InternetCheck())
+        StartRoutine(ShowRewardedVideo_L(std::move(_delegate)));
+    else
+        sayNoAd();
     canshow_AppOpenAd = false;
+}
+
+void AdmobAdsManager::sayNoAd() {
+    if (NoAd_Feedback) NoAd_Feedback->Say("No ad available, try again later");
 }
 
 Routine AdmobAdsManager::ShowRewardedVideo_L(RewardUserDelegate _delegate) {
@@ -212,7 +219,7 @@ Routine AdmobAdsManager::ShowRewardedVideo_L(RewardUserDelegate _delegate) {
     }
     const bool shown = TryShowRewarded(_delegate);
     co_await AnimateFill(5);
-    if (!shown) TryShowRewarded(_delegate);
+    if (!shown && !TryShowRewarded(_delegate)) sayNoAd();
 }
 
 bool AdmobAdsManager::TryShowRewarded(const RewardUserDelegate& _delegate) {

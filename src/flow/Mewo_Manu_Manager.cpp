@@ -70,15 +70,24 @@ void Mewo_Manu_Manager::Buttons_Press(std::string Button_Name) {
         Exit_Panel->SetActive(false);
         Menu_Panel->SetActive(true);
     } else if (name == "Rate_Us") {
-        Device::openURL(Device::storeDetailsAddress());
+        openLink(Device::storeDetailsAddress(), "the store page");
     } else if (name == "More_Games_Link") {
-        Device::openURL("");
+        openLink("", "more games");
     } else if (name == "Privacy_Policy") {
-        Device::openURL(Device::privacyPolicyAddress());
+        openLink(std::string(Device::privacyPolicyAddress()), "the privacy policy");
     } else {
         return;  // not one of the menu's names: no action, no sound
     }
     playClick();
+}
+
+void Mewo_Manu_Manager::openLink(const std::string& url, const std::string& where) {
+    if (Device::openURL(url))
+        say("Opening " + where + " in your browser: " + url);
+    else if (url.empty())
+        say("No page for " + where + " yet");
+    else
+        say("Cannot open " + where + " on this device");
 }
 
 void Mewo_Manu_Manager::PlayButton() {
@@ -138,7 +147,14 @@ void Mewo_Manu_Manager::ShareGame() {
     intent.setType("text/plain");
     Activity& activity = Device::currentActivity();
     const Intent chooser = Intent::createChooser(intent, "Share via");
-    activity.startActivity(chooser);
+    const bool shared = activity.startActivity(chooser);
+    // The device's word on what became of it (a windowed share copies the link), else ours, on the
+    // panel in view; with no message text shown, the notice is left for whoever shows it.
+    if (!feedbackShown()) return;
+    if (auto notice = Device::takeNotice())
+        say(*notice);
+    else
+        say(shared ? "Shared: " + text : "Sharing is not available on this device");
 }
 
 void Mewo_Manu_Manager::showbanner() {

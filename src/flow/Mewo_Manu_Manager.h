@@ -1,6 +1,7 @@
 #pragma once
 // The main menu: its panels and named buttons, the coin balance, the links and share sheet, the
 // music volume, the hand-over to gameplay, and the cat and Varo selection with unlocking.
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/render/components.h"
+#include "platform/ui/feedback.h"
 #include "platform/ui/ui.h"
 
 namespace mewo {
@@ -54,6 +56,9 @@ struct Mewo_Manu_Manager : Behaviour {
     Ref<Text> Varo_Price_Text;
     Ref<GameObject> Free_Unlock_Cat_Button;
     Ref<GameObject> Free_Unlock_Varo_Button;
+    // The game's own short messages, one per panel that has them: a refused buy, a selection, where
+    // a link went or that it could not open.
+    std::vector<Ref<FeedbackText>> Feedback;
 
     void Start() override;
 
@@ -132,6 +137,7 @@ struct Mewo_Manu_Manager : Behaviour {
             .field("Varo_Price_Text", &Mewo_Manu_Manager::Varo_Price_Text)
             .field("Free_Unlock_Cat_Button", &Mewo_Manu_Manager::Free_Unlock_Cat_Button)
             .field("Free_Unlock_Varo_Button", &Mewo_Manu_Manager::Free_Unlock_Varo_Button)
+            .field("Feedback", &Mewo_Manu_Manager::Feedback)
             .property("leavingMenu", &Mewo_Manu_Manager::leavingMenu)
             .method("Buttons_Press", &Mewo_Manu_Manager::Buttons_Press)
             .method("PlayButton", &Mewo_Manu_Manager::PlayButton)
@@ -161,6 +167,16 @@ struct Mewo_Manu_Manager : Behaviour {
 
   private:
     bool leaving_ = false;
+    // A buy the balance cannot pay says how much is missing.
+    void refusedBuy(std::int32_t index, bool alreadyUnlocked);
+    void say(const std::string& message) { FeedbackText::sayOnShown(Feedback, message); }
+    bool feedbackShown() const {
+        return std::any_of(Feedback.begin(), Feedback.end(), [](const Ref<FeedbackText>& f) {
+            return f && f->gameObject().activeInHierarchy();
+        });
+    }
+    // Opens a link and says where it went, or that it could not.
+    void openLink(const std::string& url, const std::string& where);
 };
 
 }  // namespace mewo

@@ -40,6 +40,12 @@ bool buy(const char* prefix, std::int32_t index) {
     return true;
 }
 
+// "Selected" on the select button of the chosen look, "Select" on the others.
+void markSelected(GameObject& button, bool selected) {
+    if (auto* t = button.GetComponentInChildren<Text>(true))
+        t->text = selected ? "Selected \xe2\x9c\x93" : "Select";
+}
+
 }  // namespace
 
 void Mewo_Manu_Manager::givecoinss(int y) {
@@ -160,14 +166,30 @@ void Mewo_Manu_Manager::UpdateUI() {
     Free_Unlock_Varo_Button->SetActive(!b);
     Cat_Price_Text->text = priceText(a, catIndex);
     Varo_Price_Text->text = priceText(b, varoIndex);
+    // The chosen look's select button says so.
+    markSelected(*Select_Cat_Button, catIndex == Store::GetInt(keys::Selected_Cat, 0));
+    markSelected(*Select_Varo_Button, varoIndex == Store::GetInt(keys::Selected_Varo, 0));
 }
 
 void Mewo_Manu_Manager::UnlockCat() {
-    if (buy(keys::Cat_Unlocked_, catIndex)) UpdateUI();
+    if (buy(keys::Cat_Unlocked_, catIndex))
+        UpdateUI();
+    else
+        refusedBuy(catIndex, IsCatUnlocked(catIndex));
 }
 
 void Mewo_Manu_Manager::UnlockVaro() {
-    if (buy(keys::Varo_Unlocked_, varoIndex)) UpdateUI();
+    if (buy(keys::Varo_Unlocked_, varoIndex))
+        UpdateUI();
+    else
+        refusedBuy(varoIndex, IsVaroUnlocked(varoIndex));
+}
+
+void Mewo_Manu_Manager::refusedBuy(std::int32_t index, bool alreadyUnlocked) {
+    if (alreadyUnlocked) return;
+    const std::int64_t missing =
+        static_cast<std::int64_t>(index) * PricePerIndex - Store::GetInt(keys::Coins, 0);
+    say(fmt::format("Not enough coins: {} more needed", missing));
 }
 
 void Mewo_Manu_Manager::SelectCat() {
@@ -175,6 +197,8 @@ void Mewo_Manu_Manager::SelectCat() {
     if (!IsCatUnlocked(catIndex)) return;
     Store::SetInt(keys::Selected_Cat, catIndex);
     Log::info(fmt::format("Cat {} selected!", catIndex));
+    UpdateUI();
+    say("Selected: this cat plays in the house");
 }
 
 void Mewo_Manu_Manager::SelectVaro() {
@@ -182,6 +206,8 @@ void Mewo_Manu_Manager::SelectVaro() {
     if (!IsVaroUnlocked(varoIndex)) return;
     Store::SetInt(keys::Selected_Varo, varoIndex);
     Log::info(fmt::format("Varo {} selected!", varoIndex));
+    UpdateUI();
+    say("Selected: Varo wears this look in the house");
 }
 
 void Mewo_Manu_Manager::rewarded_Func_Cat() {

@@ -1,5 +1,8 @@
 #include "flow/Mewo_Music_Manager.h"
 
+#include "platform/audio/audio.h"
+#include "platform/ui/settings.h"
+
 namespace mewo {
 
 Ref<Mewo_Music_Manager> Mewo_Music_Manager::instance;
@@ -11,6 +14,8 @@ void Mewo_Music_Manager::Awake() {
     }
     instance = this;
     DontDestroyOnLoad(gameObject());
+    // The player's effects volume from the start; the settings panel changes it from then on.
+    Sound::setEffectsVolume(settings::read(settings::kEffectsVolume));
 }
 
 void Mewo_Music_Manager::buttonclick() {

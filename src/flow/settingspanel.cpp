@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "flow/Mewo_Music_Manager.h"
+#include "platform/audio/audio.h"
 #include "platform/ui/settings.h"
 
 namespace mewo {
@@ -36,6 +37,7 @@ void settingspanel::Awake() {
         slider->AddListener([this, &s](float v) {
             if (refreshing_) return;
             settings::write(s, std::clamp(v, s.min, s.max));
+            if (&s == &settings::kEffectsVolume) Sound::setEffectsVolume(settings::read(s));
             refresh();
         });
     };

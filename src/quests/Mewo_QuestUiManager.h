@@ -4,6 +4,7 @@
 // runs ShowQuestComplete each time the quest manager's coin-attraction effect is shown.
 #include "platform/anim/particles.h"
 #include "platform/core/engine.h"
+#include "platform/ui/ui.h"
 
 namespace mewo {
 
@@ -20,6 +21,10 @@ struct Mewo_QuestUiManager : Behaviour {
     Ref<GameObject> questCompletepanel;
     Ref<ParticleSystem> confettiFx;
     Ref<GameObject> questDescriptionPanel;
+    // Optional: the quest-complete panel's line naming the mischief done, and each quest's name
+    // (the quest list's own texts, by quest index).
+    Ref<Text> completedQuestText;
+    std::vector<Ref<Text>> questNames;
 
     void Start() override;
 
@@ -31,10 +36,15 @@ struct Mewo_QuestUiManager : Behaviour {
         d.field("questCompletepanel", &Mewo_QuestUiManager::questCompletepanel)
             .field("confettiFx", &Mewo_QuestUiManager::confettiFx)
             .field("questDescriptionPanel", &Mewo_QuestUiManager::questDescriptionPanel)
+            .field("completedQuestText", &Mewo_QuestUiManager::completedQuestText)
+            .field("questNames", &Mewo_QuestUiManager::questNames)
             .method("ShowQuestComplete", &Mewo_QuestUiManager::ShowQuestComplete)
             .method("CloseQuestDescription", &Mewo_QuestUiManager::CloseQuestDescription)
             .method("CloseQuestComplete", &Mewo_QuestUiManager::CloseQuestComplete);
     }
+
+  private:
+    void nameCompletedQuest();
 };
 
 }  // namespace mewo

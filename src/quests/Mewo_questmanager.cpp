@@ -36,6 +36,7 @@ void Mewo_questmanager::dotheprogress(int x) {
     if (start[i] >= total[i] && !alreadygiven[i]) {
         // Still up from another quest's completion: shown afresh, so what the scene binds to its
         // showing (the quest-complete presentation and its coins) happens for this quest too.
+        lastCompleted = x;
         if (coinattraction->activeSelf()) coinattraction->SetActive(false);
         coinattraction->SetActive(true);
         Invoke("off", 4);

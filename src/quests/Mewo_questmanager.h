@@ -28,6 +28,8 @@ struct Mewo_questmanager : Behaviour {
     std::vector<std::int32_t> total;
     std::vector<std::int32_t> start;
     std::vector<bool> alreadygiven{false};
+    // The quest that completed last (-1 before any): the quest-complete panel names it.
+    int lastCompleted = -1;
     // The on-screen throw button; destroyaftersometime hides it.
     Ref<GameObject> throwbutton;
 
@@ -41,6 +43,7 @@ struct Mewo_questmanager : Behaviour {
     void Update() override;
 
     void dotheprogress(int x);
+    int getLastCompleted() const { return lastCompleted; }
     void off();
     void showinter();
 
@@ -54,6 +57,7 @@ struct Mewo_questmanager : Behaviour {
             .field("total", &Mewo_questmanager::total)
             .field("start", &Mewo_questmanager::start)
             .field("alreadygiven", &Mewo_questmanager::alreadygiven)
+            .property("lastCompleted", &Mewo_questmanager::getLastCompleted)
             .field("throwbutton", &Mewo_questmanager::throwbutton)
             .field("hunger", &Mewo_questmanager::hunger)
             .field("image", &Mewo_questmanager::image)

@@ -32,6 +32,13 @@ void dailyrewarditem::SetState(bool isCurrentDay, bool isClaimed) {
     if (highlight) highlight->SetActive(isCurrentDay && !isClaimed);
 }
 
+void dailyrewarditem::ShowWhen(std::int32_t daysAway) {
+    auto* t = claimText ? claimText->GetComponentInChildren<Text>(true) : nullptr;
+    if (!t) return;
+    if (!claimLabel_) claimLabel_ = t->text;
+    t->text = daysAway <= 0 ? *claimLabel_ : daysAway == 1 ? "Tomorrow" : fmt::format("In {} days", daysAway);
+}
+
 void dailyreward::Start() {
     LoadData();
     UpdateGetButton();
@@ -138,6 +145,9 @@ void dailyreward::UpdateRewardItemsUI() {
     for (std::size_t i = 0; i < rewardItems.size(); ++i) {
         const auto day = static_cast<std::int32_t>(i) + 1;
         rewardItems[i]->SetState(claimable && day == next, day <= claimed);
+        // Days ahead say when they come, not "Claim": the next one today if the button is on,
+        // else tomorrow, and one more day for each after it.
+        if (day > claimed) rewardItems[i]->ShowWhen(day - next + (claimable ? 0 : 1));
     }
 }
 

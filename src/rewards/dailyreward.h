@@ -23,6 +23,9 @@ struct dailyrewarditem : Behaviour {
     std::string icon;  // sprite name
 
     void SetState(bool isCurrentDay, bool isClaimed);
+    // What the unclaimed day's claim text says: its authored text ("Claim") on the day the button
+    // pays now, else when the day comes ("Tomorrow", "In 3 days").
+    void ShowWhen(std::int32_t daysAway);
 
     static void describe(Describe<dailyrewarditem>& d) {
         d.field("claimText", &dailyrewarditem::claimText)
@@ -31,6 +34,9 @@ struct dailyrewarditem : Behaviour {
             .field("information", &dailyrewarditem::information)
             .field("icon", &dailyrewarditem::icon);
     }
+
+  private:
+    std::optional<std::string> claimLabel_;  // the authored claim text
 };
 
 struct dailyreward : Behaviour {

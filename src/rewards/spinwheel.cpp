@@ -33,6 +33,9 @@ void spinwheel::Update() {
         const std::int32_t prize = GetRewardFromRotation();
         Sound::play("wheel_win");
         Log::info(fmt::format("YOU WON: {} COINS", prize));
+        if (resultText)
+            resultText->Say(prize >= 1 ? fmt::format("You won {} coins!", prize)
+                                       : "No prize this time: try again!");
     }
 }
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "platform/core/engine.h"
+#include "platform/ui/feedback.h"
 #include "rewards/pointer.h"
 
 namespace mewo {
@@ -24,6 +25,8 @@ struct spinwheel : Behaviour {
     float totalRotation = 0;  // degrees turned in the current spin
     Ref<GameObject> particle;
     Ref<pointer> point;
+    // Optional: the result on screen ("You won 500 coins!"), beside the log line.
+    Ref<FeedbackText> resultText;
 
     void Update() override;
 
@@ -41,6 +44,7 @@ struct spinwheel : Behaviour {
             .field("totalRotation", &spinwheel::totalRotation)
             .field("particle", &spinwheel::particle)
             .field("point", &spinwheel::point)
+            .field("resultText", &spinwheel::resultText)
             .method("Spin", &spinwheel::Spin)
             .method("SpinR", &spinwheel::SpinR)
             .method("off", &spinwheel::off);

@@ -246,6 +246,8 @@ TEST_F(house_play, TheReferenceWalkFindsAnEmptyField) {
 TEST_F(house_play, StartsWiredAndDressesTheCatAndVaroInTheStoredLooks) {
     Store::SetInt("Cat_Material", 3);
     Store::SetInt("Varo_Material", 2);
+    Store::SetInt("Cat_Unlocked_3", 1);
+    Store::SetInt("Varo_Unlocked_2", 1);
     openHouse();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_EQ(houseProblems(), std::vector<std::string>{});

@@ -319,6 +319,14 @@ void play(std::string_view clip, float volume) {
     Engine::get().service<Mixer>().playOnce(std::string(clip), std::nullopt, volume, 1);
 }
 
+void setEffectsVolume(float v) {
+    Engine::get().service<Mixer>().setEffectsVolume(v);
+}
+
+float effectsVolume() {
+    return Engine::get().service<Mixer>().effectsVolume();
+}
+
 }  // namespace Sound
 
 namespace {

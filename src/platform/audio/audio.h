@@ -164,6 +164,9 @@ namespace Sound {
 void play(std::string_view clip, const Vector3& at, float volume = 1, float pitch = 1);
 // Once, the same everywhere (the screens' sounds).
 void play(std::string_view clip, float volume = 1);
+// The mixer's gain on every sound that is not music (the player's effects volume).
+void setEffectsVolume(float v);
+float effectsVolume();
 }  // namespace Sound
 
 }  // namespace mewo::platform

@@ -51,7 +51,8 @@ bool UiPainter::init(const char* glslVersion, std::string* error) {
                           "/usr/share/fonts/truetype/freefont/FreeSansBold.ttf",
                           "/usr/share/fonts/truetype/liberation/LiberationSans-Bold.ttf"})
         candidates.emplace_back(f);
-    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2026, 0x2026, 0x2190, 0x2193, 0};
+    static const ImWchar ranges[] = {0x0020, 0x00FF, 0x2022, 0x2022, 0x2026, 0x2026,
+                                     0x2190, 0x2193, 0x2713, 0x2713, 0};
     std::string found;
     for (const auto& c : candidates) {
         std::error_code ec;
