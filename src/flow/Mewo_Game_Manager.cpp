@@ -9,6 +9,7 @@
 #include "flow/vocabulary.h"
 #include "platform/audio/audio.h"
 #include "platform/store/store.h"
+#include "platform/ui/settings.h"
 
 namespace mewo {
 
@@ -40,6 +41,13 @@ void Mewo_Game_Manager::Start() {
     dress(Full_Cat_Mesh, Full_Cat_Materials, "Full_Cat_Materials", keys::Cat_Material, cat);
     dress(Varo_Mesh, Varo_Materials, "Varo_Materials", keys::Varo_Material,
           wornLook("Varo look", keys::Varo_Material, keys::Selected_Varo, keys::Varo_Unlocked_));
+    applyFieldOfView();
+}
+
+void Mewo_Game_Manager::applyFieldOfView() {
+    if (!fps_Camera || Store::KindOf(settings::FieldOfView) == Store::Kind::None) return;
+    if (auto* cam = fps_Camera->GetComponent<Camera>())
+        cam->fieldOfView = settings::read(settings::kFieldOfView);
 }
 
 void Mewo_Game_Manager::dress(const Ref<GameObject>& mesh, const std::vector<Asset<Material>>& list,

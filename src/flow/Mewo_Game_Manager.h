@@ -39,6 +39,9 @@ struct Mewo_Game_Manager : Behaviour {
     void Restart_Button_Func();
     void Home_Button_Func();
 
+    // The player's field of view on the first-person camera, once the setting has been made.
+    void applyFieldOfView();
+
     // A new failure sequence, not started: the caller runs it on its own object, so it ends when
     // that object is hidden or destroyed.
     Routine Fail_Func();

@@ -83,7 +83,7 @@ void Mewo_Manu_Manager::Buttons_Press(std::string Button_Name) {
 
 void Mewo_Manu_Manager::openLink(const std::string& url, const std::string& where) {
     if (Device::openURL(url))
-        say("Opening " + where + " in your browser: " + url);
+        say("Opening " + where + " in your browser");
     else if (url.empty())
         say("No page for " + where + " yet");
     else

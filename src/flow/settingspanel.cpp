@@ -5,6 +5,7 @@
 #include <cmath>
 #include <utility>
 
+#include "flow/Mewo_Game_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
 #include "platform/audio/audio.h"
 #include "platform/ui/settings.h"
@@ -38,6 +39,8 @@ void settingspanel::Awake() {
             if (refreshing_) return;
             settings::write(s, std::clamp(v, s.min, s.max));
             if (&s == &settings::kEffectsVolume) Sound::setEffectsVolume(settings::read(s));
+            if (&s == &settings::kFieldOfView && Mewo_Game_Manager::instance)
+                Mewo_Game_Manager::instance->applyFieldOfView();
             refresh();
         });
     };

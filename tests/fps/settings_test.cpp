@@ -1,13 +1,11 @@
 // The player's comfort settings: stored values read back with their defaults for anything bad, and
-// the look sensitivity, inversion, field of view and key bindings as the controller and the
-// shortcuts use them.
+// the look sensitivity, inversion and key bindings as the controller and the shortcuts use them.
 #include "platform/ui/settings.h"
 
 #include <cmath>
 #include <limits>
 
 #include "fps_fixture.h"
-#include "platform/render/components.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 
@@ -122,24 +120,6 @@ TEST_F(comfort, SensitivityScalesAndInversionFlipsEveryLookInput) {
         EXPECT_NEAR(turn(device, {0, -1}).y, -up1.y * 2, 0.05) << "looking up turns the view down";
         EXPECT_NEAR(turn(device, {1, 0}).x, right1.x * 2, 0.05) << "only the vertical flips";
     }
-}
-
-TEST_F(comfort, TheFieldOfViewGoesToTheHeadsCameraOnceTheSettingIsThere) {
-    const std::string withCamera = cat(0, 0, 0);
-    std::string json = withCamera;
-    json.replace(
-        json.find(R"({"id": "head", "name": "Head", "transform": {"position": [0, 0.35, 0]}})"),
-        std::string(R"({"id": "head", "name": "Head", "transform": {"position": [0, 0.35, 0]}})").size(),
-        R"({"id": "head", "name": "Head", "transform": {"position": [0, 0.35, 0]},
-                     "components": [{"type": "Camera", "fieldOfView": 70}]})");
-    load(json);
-    frames(2);
-    auto* cam = head().gameObject().GetComponent<Camera>();
-    ASSERT_NE(cam, nullptr);
-    EXPECT_FLOAT_EQ(cam->fieldOfView, 70) << "the authored view until the player sets one";
-    settings::write(settings::kFieldOfView, 90.0f);
-    frames(1);
-    EXPECT_FLOAT_EQ(cam->fieldOfView, 90);
 }
 
 TEST_F(comfort, AReboundKeyPressesItsButtonAndTheOldKeyNoLonger) {

@@ -4,8 +4,6 @@
 #include <cmath>
 
 #include "platform/core/engine_internal.h"
-#include "platform/render/components.h"
-#include "platform/store/store.h"
 #include "platform/ui/input.h"
 #include "platform/ui/settings.h"
 
@@ -284,12 +282,6 @@ void FirstPersonController::teleport(const Vector3& position) {
     grounded_ = probeGround(position, skinWidth * 2 + 0.01f).found;
 }
 
-void FirstPersonController::applyFieldOfView() {
-    if (!cameraTransform || Store::KindOf(settings::FieldOfView) == Store::Kind::None) return;
-    if (auto* cam = cameraTransform->gameObject().GetComponent<Camera>())
-        cam->fieldOfView = settings::read(settings::kFieldOfView);
-}
-
 void FirstPersonController::Update() {
     auto& input = Engine::get().service<InputActions>();
     mask_ = sweepMask();
@@ -300,7 +292,6 @@ void FirstPersonController::Update() {
     Vector2 look =
         input.look(Time::unscaledDeltaTime()) * lookSensitivity * settings::read(settings::kMouseSensitivity);
     if (settings::read(settings::kInvertLook) == 1) look.y = -look.y;
-    applyFieldOfView();
     yaw_ = wrapDegrees(yaw_ + look.x);
     pitch_ = std::clamp(pitch_ + look.y, -maxPitch, maxPitch);
     applyLook();

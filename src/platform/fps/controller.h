@@ -116,8 +116,6 @@ class FirstPersonController : public Behaviour {
     Vector3 moveGrounded(const Vector3& feet, const Vector3& delta);
     void moveVertical(Vector3& feet, float dy);
     void applyLook();
-    // The player's field of view on the head's camera, once it has been set.
-    void applyFieldOfView();
     void syncFromTransforms();
     void fitCollider();
 

@@ -21,7 +21,9 @@ class FeedbackText : public Behaviour {
     static void sayOnShown(const std::vector<Ref<FeedbackText>>& list, const std::string& message);
 
     static void describe(Describe<FeedbackText>& d) {
-        d.field("text", &FeedbackText::text).field("seconds", &FeedbackText::seconds).method("Say", &FeedbackText::Say);
+        d.field("text", &FeedbackText::text)
+            .field("seconds", &FeedbackText::seconds)
+            .method("Say", &FeedbackText::Say);
     }
 
   private:
