@@ -14,33 +14,29 @@ namespace {
 
 using namespace mewo::platform;
 
-bool known(const std::vector<std::string>& names, const std::string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
+// A command that presses `name`'s argument through `press` (a key or a gamepad button).
+void addPress(const char* name, const std::vector<std::string>& (*known)(), int (*press)(const std::string&),
+              std::string usage) {
+    addScriptCommand({name,
+                      [known, usage](const ScriptLine& l) -> std::optional<std::string> {
+                          const auto& names = known();
+                          if (l.args.size() != 1 ||
+                              std::find(names.begin(), names.end(), l.args[0]) == names.end())
+                              return usage;
+                          return std::nullopt;
+                      },
+                      [name, press](ScriptPlayer&, const ScriptLine& l) {
+                          const int n = press(l.args[0]);
+                          Log::info(fmt::format("[script] {} {}: {} pressed", name, l.args[0], n));
+                          return true;
+                      }});
 }
 
 const bool registered = [] {
-    addScriptCommand({"press",
-                      [](const ScriptLine& l) -> std::optional<std::string> {
-                          if (l.args.size() != 1 || !known(knownKeyNames(), l.args[0]))
-                              return "usage: press KEY (a key name such as E, Space, Escape, MouseLeft)";
-                          return std::nullopt;
-                      },
-                      [](ScriptPlayer&, const ScriptLine& l) {
-                          const int n = pressShortcutKey(l.args[0]);
-                          Log::info(fmt::format("[script] press {}: {} pressed", l.args[0], n));
-                          return true;
-                      }});
-    addScriptCommand({"press-pad",
-                      [](const ScriptLine& l) -> std::optional<std::string> {
-                          if (l.args.size() != 1 || !known(knownGamepadButtonNames(), l.args[0]))
-                              return "usage: press-pad BUTTON (A, B, X, Y, Start, DPadUp, ...)";
-                          return std::nullopt;
-                      },
-                      [](ScriptPlayer&, const ScriptLine& l) {
-                          const int n = pressShortcutGamepad(l.args[0]);
-                          Log::info(fmt::format("[script] press-pad {}: {} pressed", l.args[0], n));
-                          return true;
-                      }});
+    addPress("press", &knownKeyNames, &pressShortcutKey,
+             "usage: press KEY (a key name such as E, Space, Escape, MouseLeft)");
+    addPress("press-pad", &knownGamepadButtonNames, &pressShortcutGamepad,
+             "usage: press-pad BUTTON (A, B, X, Y, Start, DPadUp, ...)");
     return true;
 }();
 

@@ -51,36 +51,32 @@ bool knownKey(std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-}  // namespace
-
-float read(const FloatSetting& s) {
-    const Store::Kind kind = Store::KindOf(s.key);
-    if (kind == Store::Kind::None) return s.def;
-    if (kind != Store::Kind::Float) {
-        warnOnce(s.key, "holds " + kindName(kind) + ", not a float", fmt::format("{}", s.def));
+// The stored value when it is of `kind` and in range (and a number), else the default with a
+// warning.
+template <class S, class V>
+V readChecked(const S& s, Store::Kind kind, const char* kindWord, V (*get)(std::string_view, V)) {
+    const Store::Kind stored = Store::KindOf(s.key);
+    if (stored == Store::Kind::None) return s.def;
+    if (stored != kind) {
+        warnOnce(s.key, "holds " + kindName(stored) + ", not " + kindWord, fmt::format("{}", s.def));
         return s.def;
     }
-    const float v = Store::GetFloat(s.key, s.def);
-    if (!std::isfinite(v) || v < s.min || v > s.max) {
+    const V v = get(s.key, s.def);
+    if (!std::isfinite(static_cast<double>(v)) || v < s.min || v > s.max) {
         warnOnce(s.key, fmt::format("is {}, outside {}..{}", v, s.min, s.max), fmt::format("{}", s.def));
         return s.def;
     }
     return v;
 }
 
+}  // namespace
+
+float read(const FloatSetting& s) {
+    return readChecked<FloatSetting, float>(s, Store::Kind::Float, "a float", &Store::GetFloat);
+}
+
 int read(const IntSetting& s) {
-    const Store::Kind kind = Store::KindOf(s.key);
-    if (kind == Store::Kind::None) return s.def;
-    if (kind != Store::Kind::Int) {
-        warnOnce(s.key, "holds " + kindName(kind) + ", not an int", fmt::format("{}", s.def));
-        return s.def;
-    }
-    const int v = Store::GetInt(s.key, s.def);
-    if (v < s.min || v > s.max) {
-        warnOnce(s.key, fmt::format("is {}, outside {}..{}", v, s.min, s.max), fmt::format("{}", s.def));
-        return s.def;
-    }
-    return v;
+    return readChecked<IntSetting, std::int32_t>(s, Store::Kind::Int, "an int", &Store::GetInt);
 }
 
 bool write(const FloatSetting& s, float value) {
