@@ -15,6 +15,7 @@
 
 #include "flow/Mewo_Game_Manager.h"
 #include "platform/ads_sdk/ad_network.h"
+#include "platform/audio/audio.h"
 #include "platform/core/engine.h"
 #include "platform/device/device.h"
 #include "platform/render/ui_layout.h"
@@ -318,6 +319,25 @@ TEST_F(screens, TheAdOverlaysAndTheOfflineNoticeInTheHouse) {
     seconds(6);
     ASSERT_TRUE(shown("nointernet"));
     expectClean("the house offline");
+}
+
+}  // namespace
+}  // namespace mewo::testing
+
+namespace mewo::testing {
+namespace {
+
+// The effects volume the player stored is the mixer's from the start, and the slider moves it.
+TEST_F(screens, TheEffectsVolumeIsTheMixersGainFromTheStartAndAsTheSliderMoves) {
+    Store::SetFloat("EffectsVolume", 0.3f);
+    openMenu();
+    ASSERT_FALSE(HasFatalFailure());
+    EXPECT_FLOAT_EQ(Sound::effectsVolume(), 0.3f);
+    press("settings");
+    EXPECT_FLOAT_EQ(comp<Slider>("effectsslider").value(), 0.3f);
+    comp<Slider>("effectsslider").setValue(0.6f);
+    EXPECT_FLOAT_EQ(Sound::effectsVolume(), 0.6f);
+    EXPECT_FLOAT_EQ(Store::GetFloat("EffectsVolume", -1), 0.6f);
 }
 
 }  // namespace
