@@ -16,15 +16,17 @@ void GameWindow::requestScreenshot(std::filesystem::path file,
     shotDone_ = std::move(done);
 }
 
+// A strip along the bottom edge, below the on-screen controls: the top of the screen carries the
+// quest list, the bars and the coins.
 void GameWindow::drawStats(float w, float h) {
-    (void)h;
     const RenderStats& s = renderer_->stats();
     float ms = drawTimes_.empty() ? 0 : drawTimes_.back();
     const std::string line =
         fmt::format("{:.1f} ms  objects {}  drawn {}  culled {}  batches {}  calls {}  particles {}", ms,
                     s.objects, s.drawn, s.culled, s.batches, s.drawCalls, s.particles);
-    painter_.drawList()->AddRectFilled(ImVec2(0, 0), ImVec2(w, 30), IM_COL32(0, 0, 0, 150));
-    painter_.text({8, 2, w - 8, 28}, line, 20, IM_COL32(255, 255, 255, 230), 0, false);
+    constexpr float kStrip = 30;
+    painter_.drawList()->AddRectFilled(ImVec2(0, h - kStrip), ImVec2(w, h), IM_COL32(0, 0, 0, 150));
+    painter_.text({8, h - kStrip + 2, w - 8, h - 2}, line, 20, IM_COL32(255, 255, 255, 230), 1, false);
 }
 
 void GameWindow::draw(double dt) {
