@@ -12,8 +12,10 @@
 #include <random>
 
 #include "bench_support.h"
+#include "platform/anim/visuals.h"
 #include "platform/core/engine_internal.h"
 #include "platform/fps/controller.h"
+#include "platform/render/components.h"
 #include "platform/render/window.h"
 #include "platform/ui/ui.h"
 
@@ -146,6 +148,39 @@ void BM_WindowHouseLookingAround(benchmark::State& state) {
     Engine::reset();
 }
 BENCHMARK(BM_WindowHouseLookingAround)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
+
+// The same view with the pick-up nearest in front of the cat highlighted, as when the cat looks at
+// it: the outline pass on top of the house.
+void BM_WindowHouseHighlighted(benchmark::State& state) {
+    std::string why;
+    auto w = openHouseWindow(&why);
+    Camera* cam = w ? Camera::active() : nullptr;
+    Outline* nearest = nullptr;
+    if (cam) {
+        const Vector3 eye = cam->transform().position(), ahead = cam->transform().forward();
+        float best = 1e9f;
+        for (Outline* o : FindObjectsOfType<Outline>()) {
+            const Vector3 to = o->transform().position() - eye;
+            const float d = glm::length(to);
+            if (glm::dot(to, ahead) > 0.8f * d && d < best) {
+                best = d;
+                nearest = o;
+            }
+        }
+    }
+    if (!nearest) {
+        state.SkipWithError(w ? "no pick-up in front of the cat in scene 2" : why.c_str());
+        w.reset();
+        Engine::reset();
+        return;
+    }
+    nearest->setEnabled(true);
+    drawFrames(state, *w, [&](int) { nearest->setEnabled(true); });
+    state.counters["outline_pixels"] = w->stats().outlinePixels;
+    w.reset();
+    Engine::reset();
+}
+BENCHMARK(BM_WindowHouseHighlighted)->Unit(benchmark::kMillisecond)->Iterations(kFrames)->UseRealTime();
 
 void BM_WindowHouseTenThousandPuddles(benchmark::State& state) {
     std::string why;

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "platform/anim/visuals.h"
 #include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
 #include "platform/render/screenshot.h"
@@ -253,6 +254,31 @@ TEST_F(RendererTest, SeeThroughCopiesDrawnTogetherLeaveThePictureAsItWas) {
     EXPECT_GT(differing(noPane, batched, 8), w * h / 200);
     renderer->batchSeeThrough = false;
     EXPECT_LT(differing(noPane, draw()), w * h / 400);
+}
+
+TEST_F(RendererTest, TheOutlineRunsOnlyAroundTheHighlightedObjectAndLooksTheSame) {
+    Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
+                                    "room.json", 0);
+    const Picture plain = draw();
+    GameObject& vase = find("/Room/Table/Vase");
+    Outline& outline = vase.AddComponent<Outline>();
+    outline.outlineWidth = 6;
+    const Picture scissored = draw();
+    const int ran = renderer->stats().outlinePixels;
+    EXPECT_GT(differing(scissored, plain, 8), 20) << "the outline shows";
+    EXPECT_GT(ran, 0);
+    EXPECT_LT(ran, w * h / 10);
+    renderer->outlineScissor = false;
+    EXPECT_EQ(differing(scissored, draw()), 0);
+    EXPECT_EQ(renderer->stats().outlinePixels, w * h);
+
+    // Highlighted from so close that its bounds reach behind the eye, it still matches.
+    renderer->outlineScissor = true;
+    find("/Camera").transform().setPosition(vase.transform().position() + Vector3(0, 0.03f, -0.11f));
+    const Picture close = draw();
+    EXPECT_GT(differing(close, scissored, 8), w * h / 10);
+    renderer->outlineScissor = false;
+    EXPECT_EQ(differing(close, draw()), 0);
 }
 
 }  // namespace

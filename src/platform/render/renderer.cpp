@@ -939,31 +939,78 @@ struct Renderer::Impl {
             gl::Disable(GL_CULL_FACE);
             mask.use();
             mask.mat4("uViewProj", viewProj);
+            const std::size_t from = i;
             for (; i < draws.size() && draws[i].first == o; ++i)
                 drawInstances(draws[i].second.mesh, draws[i].second.first, draws[i].second.count);
             gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
             const OutlineLook& look = outlines[static_cast<std::size_t>(o)];
+            const float lineWidth = std::max(1.0f, look.width * static_cast<float>(height) / 1080.0f);
+            // The outline lies within its width of the object's pixels, so only that rectangle
+            // of the screen runs the many taps.
+            std::array<int, 4> rect{0, 0, width, height};
+            if (outlineScissor) {
+                rect = {width, height, 0, 0};
+                for (std::size_t k = from; k < i; ++k)
+                    growRect(rect, draws[k].second, viewProj, width, height);
+                const int pad = static_cast<int>(std::ceil(lineWidth)) + 2;
+                rect = {std::max(0, rect[0] - pad), std::max(0, rect[1] - pad),
+                        std::min(width, rect[2] + pad), std::min(height, rect[3] + pad)};
+                if (rect[0] >= rect[2] || rect[1] >= rect[3]) continue;
+                gl::Enable(GL_SCISSOR_TEST);
+                gl::Scissor(rect[0], rect[1], rect[2] - rect[0], rect[3] - rect[1]);
+            }
             outline.use();
             gl::ActiveTexture(GL_TEXTURE0);
             gl::BindTexture(GL_TEXTURE_2D, maskTex);
             outline.i("uMask", 0);
             outline.vec2("uTexel", 1.0f / static_cast<float>(width), 1.0f / static_cast<float>(height));
-            outline.f("uWidth", std::max(1.0f, look.width * static_cast<float>(height) / 1080.0f));
+            outline.f("uWidth", lineWidth);
             outline.vec4("uOutlineColor", look.color);
             gl::Enable(GL_BLEND);
             gl::BlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
             gl::BindVertexArray(emptyVao);
             gl::DrawArrays(GL_TRIANGLES, 0, 3);
             ++stats.drawCalls;
+            stats.outlinePixels += (rect[2] - rect[0]) * (rect[3] - rect[1]);
             gl::Disable(GL_BLEND);
+            gl::Disable(GL_SCISSOR_TEST);
         }
         gl::Enable(GL_DEPTH_TEST);
+    }
+
+    // Widens `rect` (x0, y0, x1, y1 in pixels) to the screen box of the draw's instances'
+    // bounding spheres; the whole screen when one reaches behind the eye.
+    void growRect(std::array<int, 4>& rect, const auto& d, const glm::mat4& viewProj, int width, int height) {
+        const GpuMesh& g = meshes[static_cast<std::size_t>(d.mesh)];
+        for (int k = 0; k < d.count; ++k) {
+            glm::mat4 model;
+            std::memcpy(&model[0][0], &instances[static_cast<std::size_t>(d.first + k) * kInstanceFloats],
+                        sizeof model);
+            const Vector3 c = Vector3(model * glm::vec4(g.centre, 1));
+            const float r = g.radius * maxScale(model);
+            for (int corner = 0; corner < 8; ++corner) {
+                const Vector3 p =
+                    c + r * Vector3(corner & 1 ? 1 : -1, corner & 2 ? 1 : -1, corner & 4 ? 1 : -1);
+                const glm::vec4 q = viewProj * glm::vec4(p, 1);
+                if (q.w <= 1e-4f) {
+                    rect = {0, 0, width, height};
+                    return;
+                }
+                const float x = (q.x / q.w * 0.5f + 0.5f) * static_cast<float>(width);
+                const float y = (q.y / q.w * 0.5f + 0.5f) * static_cast<float>(height);
+                rect[0] = std::min(rect[0], static_cast<int>(std::floor(x)));
+                rect[1] = std::min(rect[1], static_cast<int>(std::floor(y)));
+                rect[2] = std::max(rect[2], static_cast<int>(std::ceil(x)));
+                rect[3] = std::max(rect[3], static_cast<int>(std::ceil(y)));
+            }
+        }
     }
 
     bool thirdPersonView = false;
     bool depthPrepass = false;
     bool batchSeeThrough = true;
     bool shadowsEnabled = true;
+    bool outlineScissor = true;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -982,6 +1029,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->keepStillShadows = keepStillShadows;
     impl_->batchSeeThrough = batchSeeThrough;
     impl_->shadowsEnabled = shadowsEnabled;
+    impl_->outlineScissor = outlineScissor;
     impl_->render(width, height);
 }
 

@@ -23,6 +23,7 @@ struct RenderStats {
     int shadowMoving = 0;             // of those, drawn over the kept map of still ones this frame
     bool shadowStillRedrawn = false;  // the kept map was drawn again this frame
     bool camera = false;              // a camera was found
+    int outlinePixels = 0;            // pixels the outline highlight ran over
 };
 
 class Renderer {
@@ -59,6 +60,9 @@ class Renderer {
     // strictly back to front. The picture is the same where overlapping copies lie in one plane (puddles on a
     // floor), as they shade each pixel alike.
     bool batchSeeThrough = true;
+    // Runs the outline highlight only over the highlighted object's rectangle on screen (and its
+    // outline's width around it) rather than the whole screen. The picture is the same.
+    bool outlineScissor = true;
 
   private:
     struct Impl;
