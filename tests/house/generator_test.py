@@ -300,6 +300,62 @@ class HouseLayout(unittest.TestCase):
                     self.assertIn(word, ids, f"quest {index} names {word}")
 
 
+class PrizeWheel(unittest.TestCase):
+    """The wheel's sectors show their prizes: the digit bars on each sector, read back by where they
+    lie on its face as a seven-segment display, spell the sector's name (the prize it pays)."""
+
+    # Which bars each digit lights: the top, middle and bottom bars across it, and the uprights on
+    # its left and right, each over the upper or the lower half.
+    READ = {frozenset(v): k for k, v in {
+        "0": {"top", "upper left", "upper right", "lower left", "lower right", "bottom"},
+        "1": {"upper right", "lower right"},
+        "2": {"top", "upper right", "middle", "lower left", "bottom"},
+        "3": {"top", "upper right", "middle", "lower right", "bottom"},
+        "4": {"upper left", "upper right", "middle", "lower right"},
+        "5": {"top", "upper left", "middle", "lower right", "bottom"},
+        "6": {"top", "upper left", "middle", "lower left", "lower right", "bottom"},
+        "7": {"top", "upper right", "lower right"},
+        "8": {"top", "upper left", "upper right", "middle", "lower left", "lower right", "bottom"},
+        "9": {"top", "upper left", "upper right", "middle", "lower right", "bottom"},
+    }.items()}
+
+    def read(self, sector):
+        bars = [c for c in sector.get("children", []) if c["name"] != "Label"]
+        self.assertTrue(bars, f"sector {sector['name']} shows no number")
+        for c in bars:
+            self.assertGreater(c["transform"]["position"][0], 0.01, "bars stand in front of the patch")
+        # The face's +Z runs left to right for someone facing the wheel, +Y away from the hub.
+        across = [c for c in bars if c["transform"]["scale"][2] > c["transform"]["scale"][1]]
+        upright = [c for c in bars if c not in across]
+        half = max(c["transform"]["scale"][2] for c in across) / 2 if across else 0.05
+        z = lambda c: c["transform"]["position"][2]  # noqa: E731
+        y = lambda c: c["transform"]["position"][1]  # noqa: E731
+        centres = sorted({round(z(c), 3) for c in across})
+        # A digit of uprights only (a one) stands right of its centre.
+        for c in upright:
+            if not any(abs(abs(z(c) - k) - half) < 1e-3 for k in centres):
+                centres = sorted(set(centres) | {round(z(c) - half, 3)})
+        lit = {k: set() for k in centres}
+        for c in across:
+            lit[round(z(c), 3)].add("top" if y(c) > 0.05 else "bottom" if y(c) < -0.05 else "middle")
+        for c in upright:
+            k = min(centres, key=lambda k: abs(abs(z(c) - k) - half))
+            lit[k].add(f"{'upper' if y(c) > 0 else 'lower'} {'left' if z(c) < k else 'right'}")
+        text = ""
+        for k in centres:
+            cells = frozenset(lit[k])
+            self.assertIn(cells, self.READ, f"sector {sector['name']}: bars {sorted(cells)} are no digit")
+            text += self.READ[cells]
+        return text
+
+    def test_each_sector_shows_the_prize_it_pays(self):
+        scene = parse_scene((REPO / "assets" / "scenes" / "scene2.json").read_text(encoding="utf-8"))
+        sectors = [o for o, _ in all_objects(scene["objects"]) if o.get("tag") == "reward"]
+        self.assertEqual(len(sectors), 8)
+        for s in sectors:
+            self.assertEqual(self.read(s), s["name"])
+
+
 # ---- fragments -----------------------------------------------------------------------------------
 
 class Fragments(unittest.TestCase):

@@ -432,6 +432,42 @@ def walk_objects(objects, path, visit):
             walk_objects(kids, p, visit)
 
 
+# ---- the prize wheel's numbers ----------------------------------------------------------------------
+
+# Seven-segment digits: which of the segments a (top), b (top right), c (bottom right), d (bottom),
+# e (bottom left), f (top left) and g (middle) each digit lights.
+SEGMENTS = {"0": "abcdef", "1": "bc", "2": "abdeg", "3": "abcdg", "4": "bcfg", "5": "acdfg", "6": "acdefg",
+            "7": "abc", "8": "abcdefg", "9": "abcdfg"}
+
+
+def prize_digits(prize, material="@Black"):
+    """A sector's prize written on its coloured patch in thin bars, so the player can read what each
+    sector pays. The sector's face looks along its local +X; +Y points out from the hub, +Z to the
+    right of someone facing the wheel."""
+    w, h, t, gap = 0.1, 0.2, 0.024, 0.03
+    segs = {"a": (h / 2, 0, w, t), "d": (-h / 2, 0, w, t), "g": (0, 0, w, t),
+            "f": (h / 4, -w / 2, t, h / 2), "b": (h / 4, w / 2, t, h / 2),
+            "e": (-h / 4, -w / 2, t, h / 2), "c": (-h / 4, w / 2, t, h / 2)}
+    total = len(prize) * w + (len(prize) - 1) * gap
+    parts = []
+    for i, ch in enumerate(prize):
+        cz = -total / 2 + w / 2 + i * (w + gap)
+        for s in SEGMENTS[ch]:
+            y, z, sz, sy = segs[s]
+            parts.append(obj(f"Digit{i}{s}", pos=(0.016, y, cz + z), scale=(0.012, sy, sz),
+                             components=[renderer(material, shadows=False)]))
+    return parts
+
+
+def label_prizes(objects):
+    """Every wheel sector (tagged "reward", named by its prize) gets its prize in digits."""
+    def visit(o, p):
+        name = o.get("name", "")
+        if o.get("tag") == "reward" and name.isdigit():
+            o.setdefault("children", []).extend(prize_digits(name))
+    walk_objects(objects, "", visit)
+
+
 def strings(value, where):
     """Every string in a JSON value, with a readable place for messages (field path)."""
     if isinstance(value, str):
@@ -667,6 +703,7 @@ def main(argv=None):
         house = House()
         frags = load_fragments(args.fragments)
         objects, templates, placed = merge(house, frags)
+        label_prizes(objects)
         check_materials(objects, templates)
         import house_doc
         doc = house_doc.render(house, frags, placed)
