@@ -22,6 +22,7 @@
 #include "antagonists/enemyai.h"
 #include "flow/Mewo_Game_Manager.h"
 #include "flow/Mewo_Music_Manager.h"
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/audio/audio.h"
 #include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
@@ -92,6 +93,18 @@ struct house_play : ::testing::Test, Scratch {
         auto* b = obj(id).GetComponent<Button>();
         ASSERT_TRUE(b && b->canBePressed()) << "#" << id << " cannot be pressed";
         b->Click();
+    }
+    // The quest-complete panel's close control, which also asks for an interstitial: it is on
+    // screen at once, and the viewer watches it and the app-open ad that comes after it.
+    static void closeQuestComplete() {
+        press("questcompleteclose");
+        AdNetwork& net = AdNetwork::get();
+        const auto ad = net.openContent();
+        ASSERT_TRUE(ad && ad->format == AdFormat::Interstitial) << "closing the panel shows an interstitial";
+        net.watch();
+        ASSERT_TRUE(runUntil([&] { return net.hasOpenContent(); }, 1)) << "the app-open ad after it";
+        net.watch();
+        ASSERT_TRUE(runUntil([] { return !inBackground(); }, 1));
     }
     // Far outside the house, over nothing: the cat touches no trigger there.
     static void away(const std::string& id) { obj(id).transform().setPosition(Vector3(0, 1, -40)); }
@@ -462,7 +475,7 @@ TEST_F(house_play, TheCarIsWreckedByTenThrownThings) {
     EXPECT_EQ(quests().start[1], quest1 + 1);
     // Wrecking the car finishes quest 1: its panel holds the world nearly still until closed.
     EXPECT_TRUE(shown("questcompletepanel"));
-    press("questcompleteclose");
+    closeQuestComplete();
     seconds(5.1);
     EXPECT_FALSE(obj("car_smoke").activeSelf());
     EXPECT_FALSE(obj("car_health_bar").activeSelf());
@@ -489,8 +502,9 @@ TEST_F(house_play, KeysCountAndTheFinishedQuestPaysThroughThePanel) {
     EXPECT_TRUE(shown("questcompletepanel"));
     EXPECT_EQ(Store::GetInt("Coins", 0), 500);
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.001f);
-    press("questcompleteclose");
+    closeQuestComplete();
     EXPECT_FLOAT_EQ(Time::timeScale(), 1);
+    EXPECT_FALSE(shown("questcompletepanel"));
     seconds(3.1);
     EXPECT_EQ(comp<Text>("coinstext").text, "500");
 }
