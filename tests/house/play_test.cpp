@@ -98,13 +98,7 @@ struct house_play : ::testing::Test, Scratch {
     // screen at once, and the viewer watches it and the app-open ad that comes after it.
     static void closeQuestComplete() {
         press("questcompleteclose");
-        AdNetwork& net = AdNetwork::get();
-        const auto ad = net.openContent();
-        ASSERT_TRUE(ad && ad->format == AdFormat::Interstitial) << "closing the panel shows an interstitial";
-        net.watch();
-        ASSERT_TRUE(runUntil([&] { return net.hasOpenContent(); }, 1)) << "the app-open ad after it";
-        net.watch();
-        ASSERT_TRUE(runUntil([] { return !inBackground(); }, 1));
+        EXPECT_EQ(watchAds(), std::vector<AdFormat>({AdFormat::Interstitial, AdFormat::AppOpen}));
     }
     // Far outside the house, over nothing: the cat touches no trigger there.
     static void away(const std::string& id) { obj(id).transform().setPosition(Vector3(0, 1, -40)); }

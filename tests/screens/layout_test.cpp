@@ -271,6 +271,7 @@ TEST_F(screens, TheHouseInPlayAndUnderEveryPanel) {
     expectClean("quest complete");
     expectHudHidden("quest complete");
     press("questcompleteclose");
+    watchAds();  // the interstitial the close asks for, and the app-open ad after it
     frames(2);
     expectHudShown("after the quest-complete panel");
 

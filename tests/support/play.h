@@ -4,7 +4,9 @@
 #include <cmath>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
+#include "platform/ads_sdk/ad_network.h"
 #include "platform/core/engine_internal.h"
 
 namespace mewo::testing {
@@ -33,6 +35,20 @@ struct Play {
     static bool runUntil(F done, double limit) {
         for (int i = 0, n = static_cast<int>(std::lround(limit * 60)); i < n && !done(); ++i) step();
         return done();
+    }
+    // The viewer watches the full-screen ad that is open, and the app-open ad that comes up in the
+    // frame after an interstitial closes, until the app is back in front; the formats watched.
+    static std::vector<platform::AdFormat> watchAds() {
+        std::vector<platform::AdFormat> watched;
+        platform::AdNetwork& net = platform::AdNetwork::get();
+        while (net.hasOpenContent()) {
+            watched.push_back(net.openContent()->format);
+            net.watch();
+            if (watched.back() == platform::AdFormat::Interstitial)
+                runUntil([&] { return net.hasOpenContent(); }, 0.1);
+        }
+        runUntil([] { return !inBackground(); }, 1);
+        return watched;
     }
 
     // The scene's object with that id; throws (failing the test) when there is none.

@@ -203,6 +203,8 @@ TEST_F(shipped, TheQuestPanelHoldsTheCoinEffectOnGameTime) {
     seconds(8);
     EXPECT_TRUE(shown("coinattraction")) << "8 s of real time are 8 ms of the world's";
     press("questcompleteclose");
+    // The interstitial it asks for, and the app-open ad after it, watched at once.
+    EXPECT_EQ(watchAds().size(), 2u);
     EXPECT_NEAR(realSecondsUntil([] { return !shown("coinattraction"); }, 6), 4, 0.1);
 }
 
