@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Regenerates the README's pictures (docs/shots/*.png): plays tests/render/fixtures/journey.script
-# and screens.script in a 1280x720 window on a virtual display, each on a fresh data dir, with the
+# Regenerates the README's pictures (docs/shots/*.png): plays tests/render/fixtures/journey.script,
+# screens.script and screens2.script in a 1280x720 window on a virtual display, each on a fresh data dir, with the
 # game's own screenshot command, then halves each picture to 640x360.
 #   scripts/reference-shots.sh            (the game from $BUILD_DIR, default build/)
 set -euo pipefail
@@ -47,3 +47,6 @@ keep journey privacy menu cats house
 # buy and the house offline.
 play "$root/tests/render/fixtures/screens.script"
 keep screens settings controls pause quest_complete game_over rewarded_ad refused_buy offline
+# The Varo look selection, the mode choice, the starving cat and Varo's swat, with no ad filling.
+play "$root/tests/render/fixtures/screens2.script"
+keep screens2 mode varos starving defeat
