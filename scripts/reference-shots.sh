@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Regenerates the README's pictures (docs/shots/*.png): plays tests/render/fixtures/journey.script,
-# screens.script and screens2.script in a 1280x720 window on a virtual display, each on a fresh data dir, with the
+# screens.script, screens2.script and screens3.script in a 1280x720 window on a virtual display, each on a fresh data dir, with the
 # game's own screenshot command, then halves each picture to 640x360.
 #   scripts/reference-shots.sh            (the game from $BUILD_DIR, default build/)
 set -euo pipefail
@@ -50,3 +50,6 @@ keep screens settings controls pause quest_complete game_over rewarded_ad refuse
 # The Varo look selection, the mode choice, the starving cat and Varo's swat, with no ad filling.
 play "$root/tests/render/fixtures/screens2.script"
 keep screens2 mode varos starving defeat
+# The consent form at a first start where consent is required.
+play "$root/tests/render/fixtures/screens3.script"
+keep screens3 consent
