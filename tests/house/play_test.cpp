@@ -45,8 +45,6 @@ namespace {
 using namespace mewo::platform;
 namespace fs = std::filesystem;
 
-const fs::path kAssets = fs::path(MEWO_SOURCE_DIR) / "assets";
-
 // The ad manager's start-up milestones, written at error level on purpose.
 bool isAdMilestone(const LogLine& l) {
     return l.level == LogLevel::Error &&
@@ -58,13 +56,8 @@ struct house_play : ::testing::Test, Scratch {
 
     // The shipped assets, as the app loads them.
     void SetUp() override {
-        openScratch("house-play");
+        openShipped("house-play");
         ASSERT_FALSE(HasFatalFailure());
-        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
-        Assets::loadAll(kAssets);
-        Engine::get().setAssetsDir(kAssets);
-        Engine::get().loadTemplateDirectory(kAssets / "templates");
     }
     void TearDown() override { closeScratch(); }
 

@@ -29,8 +29,6 @@ namespace {
 using namespace mewo::platform;
 namespace fs = std::filesystem;
 
-const fs::path kAssets = fs::path(MEWO_SOURCE_DIR) / "assets";
-
 struct house_sound : ::testing::Test, Scratch {
     app::App game{app::Options{}};
     // When set, every step also mixes that step's worth of output, as the sound card would.
@@ -38,13 +36,8 @@ struct house_sound : ::testing::Test, Scratch {
     std::vector<float> block;
 
     void SetUp() override {
-        openScratch("house-sound");
+        openShipped("house-sound");
         ASSERT_FALSE(HasFatalFailure());
-        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
-        Assets::loadAll(kAssets);
-        Engine::get().setAssetsDir(kAssets);
-        Engine::get().loadTemplateDirectory(kAssets / "templates");
     }
     void TearDown() override { closeScratch(); }
     static Mixer& mixer() { return Engine::get().service<Mixer>(); }

@@ -33,8 +33,6 @@ using platform::render::UiLayout;
 using platform::render::UiNode;
 namespace fs = std::filesystem;
 
-const fs::path kAssets = fs::path(MEWO_SOURCE_DIR) / "assets";
-
 bool isDescendant(const UiLayout& l, int node, int ancestor) {
     for (int a = l.nodes()[static_cast<std::size_t>(node)].parent; a >= 0;
          a = l.nodes()[static_cast<std::size_t>(a)].parent)
@@ -135,13 +133,8 @@ std::vector<std::string> problems(float w, float h) {
 
 struct screens : ::testing::Test, Scratch {
     void SetUp() override {
-        openScratch("screens");
+        openShipped("screens");
         ASSERT_FALSE(HasFatalFailure());
-        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
-        Assets::loadAll(kAssets);
-        Engine::get().setAssetsDir(kAssets);
-        Engine::get().loadTemplateDirectory(kAssets / "templates");
     }
     void TearDown() override { closeScratch(); }
 

@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "platform/core/assets.h"
 #include "platform/core/engine_internal.h"
 #include "platform/core/layers.h"
 #include "platform/core/scene_loader.h"
@@ -45,6 +46,18 @@ struct Scratch : Play {
         dir = makeTempDir(name);
         std::filesystem::create_directories(dir / "assets" / "scenes");
         Store::open(storeSub.empty() ? dir : dir / storeSub);
+    }
+    // The same, with the shipped assets loaded as the app loads them (layers, materials, sounds,
+    // templates, the scene folder) and the network reachable: for tests that play the shipped scenes.
+    void openShipped(const std::string& name) {
+        using namespace platform;
+        const std::filesystem::path assets = std::filesystem::path(MEWO_SOURCE_DIR) / "assets";
+        openScratch(name);
+        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
+        Layers::load(assets / "layers.json");
+        Assets::loadAll(assets);
+        Engine::get().setAssetsDir(assets);
+        Engine::get().loadTemplateDirectory(assets / "templates");
     }
     // From TearDown.
     void closeScratch() {

@@ -35,17 +35,10 @@ namespace {
 using namespace mewo::platform;
 namespace fs = std::filesystem;
 
-const fs::path kAssets = fs::path(MEWO_SOURCE_DIR) / "assets";
-
 struct shipped : ::testing::Test, Scratch {
     void SetUp() override {
-        openScratch("shipped");
+        openShipped("shipped");
         ASSERT_FALSE(HasFatalFailure());
-        Device::setReachabilityOverride(Reachability::ViaLocalNetwork);
-        if (fs::exists(kAssets / "layers.json")) Layers::load(kAssets / "layers.json");
-        Assets::loadAll(kAssets);
-        Engine::get().setAssetsDir(kAssets);
-        Engine::get().loadTemplateDirectory(kAssets / "templates");
         Store::SetInt("PrivacyAccepted", 1);
     }
     void TearDown() override { closeScratch(); }
