@@ -138,24 +138,9 @@ struct screens : ::testing::Test, Scratch {
     }
     void TearDown() override { closeScratch(); }
 
-    void openMenu() {
-        Store::SetInt("PrivacyAccepted", 1);
-        Engine::get().loadSceneNow(0);
-        ASSERT_TRUE(runUntil([] { return Scenes::activeIndex() == 1; }, 10));
-        frames(2);
-    }
     void openHouse() {
-        openMenu();
-        if (HasFatalFailure()) return;
-        Engine::get().loadSceneNow(2);
+        openShippedHouse();
         frames(2);
-        press("questdescriptionclose");
-        frames(2);
-    }
-    static void press(const std::string& id) {
-        auto* b = obj(id).GetComponent<Button>();
-        ASSERT_TRUE(b && b->canBePressed()) << "#" << id << " cannot be pressed";
-        b->Click();
     }
     // Lets an interstitial (and the app-open ad after it) run to its close, as a watching viewer.
     static void closeAds() {
@@ -324,7 +309,7 @@ namespace {
 // The effects volume the player stored is the mixer's from the start, and the slider moves it.
 TEST_F(screens, TheEffectsVolumeIsTheMixersGainFromTheStartAndAsTheSliderMoves) {
     Store::SetFloat("EffectsVolume", 0.3f);
-    openMenu();
+    openShippedMenu();
     ASSERT_FALSE(HasFatalFailure());
     EXPECT_FLOAT_EQ(Sound::effectsVolume(), 0.3f);
     press("settings");

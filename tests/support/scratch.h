@@ -18,6 +18,7 @@
 #include "platform/core/scene_loader.h"
 #include "platform/device/device.h"
 #include "platform/store/store.h"
+#include "platform/ui/ui.h"
 #include "support/play.h"
 #include "support/temp_dir.h"
 
@@ -58,6 +59,31 @@ struct Scratch : Play {
         Assets::loadAll(assets);
         Engine::get().setAssetsDir(assets);
         Engine::get().loadTemplateDirectory(assets / "templates");
+    }
+    // The shipped game through its start-up gate (the privacy policy accepted on an earlier run)
+    // to the menu it opens after its wait.
+    void openShippedMenu() {
+        using namespace platform;
+        Store::SetInt("PrivacyAccepted", 1);
+        Engine::get().loadSceneNow(0);
+        ASSERT_TRUE(runUntil([] { return Scenes::activeIndex() == 1; }, 10))
+            << "the gate never opened the menu";
+        frames(2);
+    }
+    // Then the house, its quest description closed (which leaves the time scale at 1).
+    void openShippedHouse() {
+        openShippedMenu();
+        if (::testing::Test::HasFatalFailure()) return;
+        platform::Engine::get().loadSceneNow(2);
+        frames(2);
+        press("questdescriptionclose");
+        ASSERT_EQ(platform::Time::timeScale(), 1);
+    }
+    // Presses a shown, interactable button as a tap does.
+    static void press(const std::string& id) {
+        auto* b = obj(id).GetComponent<platform::Button>();
+        ASSERT_TRUE(b && b->canBePressed()) << "#" << id << " cannot be pressed";
+        b->Click();
     }
     // From TearDown.
     void closeScratch() {

@@ -43,27 +43,6 @@ struct shipped : ::testing::Test, Scratch {
     }
     void TearDown() override { closeScratch(); }
 
-    // Scene 0, then the menu it opens after its wait.
-    void openMenu() {
-        Engine::get().loadSceneNow(0);
-        ASSERT_TRUE(runUntil([] { return Scenes::activeIndex() == 1; }, 10))
-            << "the gate never opened the menu";
-        frames(2);
-    }
-    // The menu, then the house with its quest description closed (which leaves the time scale at 1).
-    void openHouse() {
-        openMenu();
-        if (HasFatalFailure()) return;
-        Engine::get().loadSceneNow(2);
-        frames(2);
-        press("questdescriptionclose");
-        ASSERT_EQ(Time::timeScale(), 1);
-    }
-    static void press(const std::string& id) {
-        auto* b = obj(id).GetComponent<Button>();
-        ASSERT_TRUE(b && b->canBePressed()) << "#" << id << " cannot be pressed";
-        b->Click();
-    }
     // Real seconds of steps until `done` holds, or -1 when it has not within `limit`.
     static double realSecondsUntil(const std::function<bool()>& done, double limit) {
         const double from = Time::realtime();
@@ -171,8 +150,8 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
         if (*c.network) {
             ASSERT_EQ(AdNetwork::get().applyProfile(c.network), std::nullopt);
         }
-        if (c.scene == 1) openMenu();
-        if (c.scene == 2) openHouse();
+        if (c.scene == 1) openShippedMenu();
+        if (c.scene == 2) openShippedHouse();
         ASSERT_FALSE(HasFatalFailure());
         Time::setTimeScale(0.1f);
         c.start();
@@ -185,7 +164,7 @@ TEST_F(shipped, EveryTimingRunsOnItsOwnTimeBaseUnderTheSlowedWorld) {
 // The quest-complete panel slows the world a thousandfold: the coin effect it shows stays up on game
 // time, not for its 4 s of real time, and goes 4 s after the panel is closed.
 TEST_F(shipped, TheQuestPanelHoldsTheCoinEffectOnGameTime) {
-    openHouse();
+    openShippedHouse();
     ASSERT_FALSE(HasFatalFailure());
     Mewo_questmanager& q = *Mewo_questmanager::Instance;
     for (int i = 0; i < q.total[1]; ++i) q.dotheprogress(1);
@@ -206,7 +185,7 @@ TEST_F(shipped, TheQuestPanelHoldsTheCoinEffectOnGameTime) {
 // The look chosen in the menu is the one worn in the house: each cat and Varo index, browsed in the
 // menu, dresses the paw, the full cat and Varo in the menu's own material for it.
 TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
-    openMenu();
+    openShippedMenu();
     ASSERT_FALSE(HasFatalFailure());
     std::vector<std::string> cats, varos;
     for (auto& m : Mewo_Manu_Manager::Instance->Cat_Materials) cats.push_back(m.name);
@@ -223,7 +202,7 @@ TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
             Store::SetInt("Cat_Unlocked_" + std::to_string(k), 1);
             Store::SetInt("Varo_Unlocked_" + std::to_string(k), 1);
         }
-        openMenu();
+        openShippedMenu();
         ASSERT_FALSE(HasFatalFailure());
         press("cats");
         for (std::size_t k = 0; k < i % cats.size(); ++k) press("catright");
@@ -242,7 +221,7 @@ TEST_F(shipped, TheHouseWearsTheLooksChosenInTheMenu) {
 // Every cat and every Varo look costs 500 coins a place in its list, the first one unlocked, and
 // the price shown is the price the buy button charges.
 TEST_F(shipped, EveryLookIsPricedAtFiveHundredAPlaceInItsList) {
-    openMenu();
+    openShippedMenu();
     ASSERT_FALSE(HasFatalFailure());
     struct List {
         const char* name;
@@ -260,7 +239,7 @@ TEST_F(shipped, EveryLookIsPricedAtFiveHundredAPlaceInItsList) {
         TearDown();
         SetUp();
         Store::SetInt("Coins", 100000);
-        openMenu();
+        openShippedMenu();
         ASSERT_FALSE(HasFatalFailure());
         if (std::string(l.open) == "varolook") press("play");
         press(l.open);
@@ -280,7 +259,7 @@ TEST_F(shipped, EveryLookIsPricedAtFiveHundredAPlaceInItsList) {
 
 // Each quest row's "/N" names the total the quest manager counts to.
 TEST_F(shipped, EveryQuestRowNamesTheTotalItCountsTo) {
-    openHouse();
+    openShippedHouse();
     ASSERT_FALSE(HasFatalFailure());
     const Mewo_questmanager& q = *Mewo_questmanager::Instance;
     ASSERT_EQ(q.total.size(), 9u);
@@ -320,7 +299,7 @@ TEST_F(shipped, TheDailyCycleFollowsTheScenesDaysAndSpecialEntries) {
         for (int visit = 0; visit < 7; ++visit) {
             SCOPED_TRACE(visit);
             Device::setClock(*Device::parseClock(fmt::format("2027-03-{:02} 10:00:00", visit + 1)));
-            openMenu();
+            openShippedMenu();
             ASSERT_FALSE(HasFatalFailure());
             dailyreward& daily = comp<dailyreward>("daily");
             c.author(daily);
@@ -341,7 +320,7 @@ TEST_F(shipped, TheDailyCycleFollowsTheScenesDaysAndSpecialEntries) {
 
 // The exit panel's No goes back to the menu and leaves the game running; its Yes quits.
 TEST_F(shipped, TheExitPanelsYesQuitsTheGameAndNoDoesNot) {
-    openMenu();
+    openShippedMenu();
     ASSERT_FALSE(HasFatalFailure());
     press("exitbutton");
     press("no");
@@ -423,8 +402,8 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
         SCOPED_TRACE(c.name);
         TearDown();
         SetUp();
-        if (c.scene == 1) openMenu();
-        if (c.scene == 2) openHouse();
+        if (c.scene == 1) openShippedMenu();
+        if (c.scene == 2) openShippedHouse();
         ASSERT_FALSE(HasFatalFailure());
         c.start();  // ends with the press (or step) that starts the sequence
         const double start = Time::realtime();
@@ -451,7 +430,7 @@ TEST_F(shipped, EachSequenceDoesItsStepsInOrder) {
 // The music holder of scene 0 is the first one and stays: reloading scene 0 does not restart the
 // music, which plays on from where it was.
 TEST_F(shipped, TheMusicPlaysOnAcrossAReloadOfTheStartUpScene) {
-    openMenu();
+    openShippedMenu();
     ASSERT_FALSE(HasFatalFailure());
     seconds(1.5);
     AudioSource& music = *Mewo_Music_Manager::instance->BgMusic_;
