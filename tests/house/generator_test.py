@@ -508,6 +508,91 @@ class Fragments(unittest.TestCase):
         self.assertIn("bill", parse_scene(scene)["templates"])
 
 
+class Tables(unittest.TestCase):
+    """Shapes and their tables write out to exactly the objects a fragment would spell out in full."""
+
+    PART = {"columns": ["name", "mesh", "position"], "defaults": {"rotation": None, "shadows": None},
+            "item": {"name": "=name", "transform": {"position": "=position", "rotation": "=rotation"},
+                     "components": [{"type": "MeshRenderer", "mesh": "=mesh", "castShadows": "=shadows"}]}}
+
+    def setUp(self):
+        self.tmp = tempfile.TemporaryDirectory()
+        self.dir = Path(self.tmp.name) / "fragments"
+        self.dir.mkdir()
+        self.shapes = Path(self.tmp.name) / "shapes.json"
+        self.shapes.write_text(json.dumps({"shapes": {"part": self.PART}}), encoding="utf-8")
+
+    def tearDown(self):
+        self.tmp.cleanup()
+
+    def load(self, fragment):
+        (self.dir / "a.json").write_text(json.dumps(fragment), encoding="utf-8")
+        return G.load_fragments(self.dir, self.shapes)[0]
+
+    def test_rows_write_out_in_place_with_defaults_left_out_and_tables_inside_rows(self):
+        f = self.load({
+            "shapes": {"thing": {"columns": ["id", "spot", "parts"], "defaults": {"tag": "PickObjects"},
+                                 "item": {"id": "=id", "tag": "=tag", "at": "=spot",
+                                          "children": [{"table": "part", "rows": "=parts"}]}}},
+            "objects": [
+                {"name": "Before"},
+                {"table": "thing", "rows": [
+                    ["t1", "#spot_pick_1", [["Body", "box", [0, 0.5, 0]],
+                                            ["Lid", "sphere", None, {"rotation": [0, 0.0, 90], "shadows": False}]]],
+                    ["t2", "#spot_pick_2", None, {"tag": "rad"}]]},
+                {"name": "After", "children": [{"table": "part", "rows": [["Leg", "capsule", [1, 0, 0]]]}]}]})
+        self.assertEqual([o.get("id", o.get("name")) for o in f.objects], ["Before", "t1", "t2", "After"])
+        t1, t2 = f.objects[1], f.objects[2]
+        self.assertEqual(list(t1), ["id", "tag", "at", "children"])
+        self.assertEqual(t1["tag"], "PickObjects")
+        self.assertEqual(t1["children"], [
+            {"name": "Body", "transform": {"position": [0, 0.5, 0]}, "components": [{"type": "MeshRenderer",
+                                                                                       "mesh": "box"}]},
+            {"name": "Lid", "transform": {"rotation": [0, 0.0, 90]},
+             "components": [{"type": "MeshRenderer", "mesh": "sphere", "castShadows": False}]}])
+        # 0.0 stays 0.0: the scene file is written from these values as they are.
+        self.assertEqual(json.dumps(t1["children"][1]["transform"]), '{"rotation": [0, 0.0, 90]}')
+        # A table of null rows goes, and with it the list it leaves empty.
+        self.assertEqual(t2, {"id": "t2", "tag": "rad", "at": "#spot_pick_2"})
+        self.assertEqual(f.objects[3]["children"][0]["name"], "Leg")
+
+    def test_bad_shapes_and_rows_are_refused_with_the_place(self):
+        thing = {"columns": ["id"], "item": {"id": "=id"}}
+        cases = [
+            ("unknown shape", {"objects": [{"table": "thng", "rows": [["x"]]}]},
+             "fragments/a.json: objects[0]: unknown shape 'thng'"),
+            ("short row", {"shapes": {"thing": thing}, "objects": [{"table": "thing", "rows": [[]]}]},
+             "fragments/a.json: objects[0].rows[0]: a row of thing is [id]"),
+            ("unknown parameter", {"objects": [{"table": "part", "rows": [["L", "box", None, {"colour": 1}]]}]},
+             "objects[0].rows[0]: part has no parameter(s) ['colour']"),
+            ("undeclared parameter", {"shapes": {"thing": {"columns": ["id"], "item": {"id": "=id", "n": "=nme"}}}},
+             "fragments/a.json: shape thing: \"item\" uses ['=nme'], neither a column nor a default"),
+            ("unused column", {"shapes": {"thing": {"columns": ["id", "mass"], "item": {"id": "=id"}}}},
+             "shape thing: ['mass'] never used"),
+            ("a shared shape's name", {"shapes": {"part": thing}},
+             "fragments/a.json: shape(s) ['part'] already defined in shapes.json"),
+            ("a table outside a list", {"objects": [{"name": "A", "transform": {"table": "part", "rows": []}}]},
+             "objects[0].transform: a table stands in a list"),
+        ]
+        for label, fragment, message in cases:
+            with self.subTest(label):
+                with self.assertRaises(G.BuildError) as e:
+                    self.load(fragment)
+                self.assertIn(message, str(e.exception))
+
+    def test_the_compact_fragments_write_out_to_what_the_converter_reads(self):
+        import compact_fragments as C
+        files = C.convert(TOOL / "fragments", TOOL / "shapes.json")  # raises unless it writes out the same
+        pickups = parse_scene(files[TOOL / "fragments" / "35_pickups.json"])
+        self.assertEqual([t["table"] for t in pickups["objects"]], ["pickup"])
+        self.assertEqual(len(pickups["objects"][0]["rows"]), 43)
+        # Written out, every pick-up is the shape: a highlight and a hit reporter named after it.
+        for o in G.load_fragments(TOOL / "fragments")[3].objects:
+            types = [c["type"] for c in o["components"]]
+            self.assertEqual(types[1:], ["Rigidbody", "Outline", "Mewo_collision"], o["id"])
+            self.assertEqual(o["components"][3]["String"], o["name"])
+
+
 class Placement(unittest.TestCase):
     def test_offsets_turn_with_the_point(self):
         cases = [  # point yaw, offset (x, z), expected world offset

@@ -386,6 +386,9 @@ def strip_comments(text):
 
 
 class Fragment:
+    """One fragment file, read; expand() writes its tables out in the shared shapes and its own,
+    leaving objects, templates and extend as scene data."""
+
     def __init__(self, path):
         self.path = path
         self.label = f"fragments/{path.name}"
@@ -395,9 +398,18 @@ class Fragment:
             raise BuildError(f"{self.label}: not valid JSON: {e}")
         if not isinstance(data, dict):
             raise BuildError(f"{self.label}: expected an object with \"objects\" and/or \"templates\"")
-        unknown = set(data) - {"objects", "templates", "extend"}
+        unknown = set(data) - {"objects", "templates", "extend", "shapes"}
         if unknown:
-            raise BuildError(f"{self.label}: unknown section(s) {sorted(unknown)} (objects, templates, extend)")
+            raise BuildError(f"{self.label}: unknown section(s) {sorted(unknown)} "
+                             f"(objects, templates, extend, shapes)")
+        self.data = data
+        shapes = data.get("shapes", {})
+        if not isinstance(shapes, dict):
+            raise BuildError(f"{self.label}: \"shapes\" must map names to shapes")
+        self.shapes = {name: Shape(name, sh, self.label) for name, sh in shapes.items()}
+
+    def expand(self, shapes):
+        data = expand_tables(self.data, shapes, self.label, "")
         self.objects = data.get("objects", [])
         self.templates = data.get("templates", {})
         self.extend = data.get("extend", {})
@@ -418,6 +430,116 @@ class Fragment:
             for k in ("components", "children"):
                 if not isinstance(ext.get(k, []), list):
                     raise BuildError(f"{self.label}: extend {key}: \"{k}\" must be a list")
+
+
+# ---- shapes and tables ----------------------------------------------------------------------------------
+#
+# A shape is an item written once with "=param" where its rows differ; a table, standing in any list
+# as {"table": "shape", "rows": [...]}, becomes one item per row there. A row gives the shape's
+# columns in order, then optionally an object of other parameters by name. A parameter that is null
+# (a default of null, or given as null) leaves out the key or list item holding it, and an object or
+# list left empty that way goes too: that is how optional fields are written.
+
+LEFT_OUT = object()
+
+
+class Shape:
+    def __init__(self, name, data, label):
+        self.name, self.label = name, label
+        where = f"{label}: shape {name}"
+        if not isinstance(data, dict) or "item" not in data or set(data) - {"columns", "defaults", "item"}:
+            raise BuildError(f"{where}: expected {{\"columns\": [...], \"defaults\": {{...}}, \"item\": ...}}")
+        self.columns = data.get("columns", [])
+        self.defaults = data.get("defaults", {})
+        self.item = data["item"]
+        if not isinstance(self.columns, list) or not all(isinstance(c, str) for c in self.columns):
+            raise BuildError(f"{where}: \"columns\" must be a list of names")
+        if not isinstance(self.defaults, dict):
+            raise BuildError(f"{where}: \"defaults\" must map names to values")
+        both = set(self.columns) & set(self.defaults)
+        if both or len(set(self.columns)) != len(self.columns):
+            raise BuildError(f"{where}: a parameter is named twice: {sorted(both) or self.columns}")
+        used = set(params_in(self.item))
+        known = set(self.columns) | set(self.defaults)
+        if used - known:
+            raise BuildError(f"{where}: \"item\" uses {sorted('=' + u for u in used - known)}, "
+                             f"neither a column nor a default")
+        if known - used:
+            raise BuildError(f"{where}: {sorted(known - used)} never used in \"item\"")
+
+    def row_values(self, row, where):
+        n = len(self.columns)
+        if not isinstance(row, list) or len(row) not in (n, n + 1) or (len(row) == n + 1
+                                                                        and not isinstance(row[n], dict)):
+            raise BuildError(f"{where}: a row of {self.name} is [{', '.join(self.columns)}] and optionally "
+                             f"{{other parameters}}, got {json.dumps(row)[:80]}")
+        values = dict(self.defaults)
+        values.update(zip(self.columns, row))
+        if len(row) == n + 1:
+            unknown = set(row[n]) - set(self.defaults)
+            if unknown:
+                raise BuildError(f"{where}: {self.name} has no parameter(s) {sorted(unknown)} "
+                                 f"(its defaults: {sorted(self.defaults)})")
+            values.update(row[n])
+        return values
+
+
+def params_in(value):
+    if isinstance(value, str) and value.startswith("="):
+        yield value[1:]
+    elif isinstance(value, list):
+        for v in value:
+            yield from params_in(v)
+    elif isinstance(value, dict):
+        for v in value.values():
+            yield from params_in(v)
+
+
+def fill(value, values):
+    """The shape's item with a row's values; LEFT_OUT where a null parameter removes it."""
+    if isinstance(value, str) and value.startswith("="):
+        v = values[value[1:]]
+        return LEFT_OUT if v is None else json.loads(json.dumps(v))
+    if isinstance(value, list):
+        out = [x for x in (fill(v, values) for v in value) if x is not LEFT_OUT]
+        return LEFT_OUT if value and not out else out
+    if isinstance(value, dict):
+        out = {k: x for k, x in ((k, fill(v, values)) for k, v in value.items()) if x is not LEFT_OUT}
+        if value and not out or is_table(value) and "rows" not in out:
+            return LEFT_OUT  # a table of null rows goes as a whole
+        return out
+    return value
+
+
+def is_table(value):
+    return isinstance(value, dict) and "table" in value
+
+
+def expand_tables(value, shapes, label, where):
+    """The value with every table in its lists written out, row by row (tables in rows too)."""
+    if isinstance(value, list):
+        out = []
+        for i, v in enumerate(value):
+            at = f"{where}[{i}]"
+            if not is_table(v):
+                out.append(expand_tables(v, shapes, label, at))
+                continue
+            if set(v) != {"table", "rows"} or not isinstance(v["rows"], list):
+                raise BuildError(f"{label}: {at}: a table is {{\"table\": \"shape\", \"rows\": [...]}}")
+            shape = shapes.get(v["table"])
+            if shape is None:
+                raise BuildError(f"{label}: {at}: unknown shape {v['table']!r}")
+            for j, row in enumerate(v["rows"]):
+                item = fill(shape.item, shape.row_values(row, f"{label}: {at}.rows[{j}]"))
+                if item is not LEFT_OUT:
+                    out.append(expand_tables(item, shapes, label, f"{at}.rows[{j}]"))
+        return out
+    if isinstance(value, dict):
+        if is_table(value):
+            raise BuildError(f"{label}: {where}: a table stands in a list, where its rows go")
+        return {k: expand_tables(v, shapes, label, f"{where}.{k}" if where else k) for k, v in value.items()
+                if not (where == "" and k == "shapes")}
+    return value
 
 
 def walk_objects(objects, path, visit):
@@ -680,12 +802,33 @@ def check_materials(objects, templates):
                                     for m, p in sorted(missing.items())))
 
 
-def load_fragments(directory):
+def load_shapes(path):
+    """The shared shapes file: {"shapes": {name: shape}}, comments allowed."""
+    label = Path(path).name
+    try:
+        data = json.loads(strip_comments(Path(path).read_text(encoding="utf-8")))
+    except (ValueError, UnicodeDecodeError) as e:
+        raise BuildError(f"{label}: not valid JSON: {e}")
+    if not isinstance(data, dict) or set(data) != {"shapes"} or not isinstance(data["shapes"], dict):
+        raise BuildError(f"{label}: expected {{\"shapes\": {{name: shape}}}}")
+    return {name: Shape(name, sh, label) for name, sh in data["shapes"].items()}
+
+
+def load_fragments(directory, shapes_file=None):
+    """Every fragment of the folder, in file-name order, with its tables written out in the shared
+    shapes (tools/house/shapes.json) and its own."""
+    shapes_file = Path(shapes_file or HERE / "shapes.json")
+    shared = load_shapes(shapes_file) if shapes_file.exists() else {}
     files = sorted(p for p in Path(directory).glob("*.json") if p.is_file())
     frags, errors = [], []
     for p in files:
         try:
-            frags.append(Fragment(p))
+            f = Fragment(p)
+            clash = sorted(set(f.shapes) & set(shared))
+            if clash:
+                raise BuildError(f"{f.label}: shape(s) {clash} already defined in {shapes_file.name}")
+            f.expand({**shared, **f.shapes})
+            frags.append(f)
         except BuildError as e:
             errors.append(str(e))
     if errors:
@@ -698,10 +841,11 @@ def main(argv=None):
     ap.add_argument("--out", default=str(REPO / "assets" / "scenes" / "scene2.json"), help="scene file to write")
     ap.add_argument("--doc", default=str(REPO / "docs" / "house.md"), help="map to write")
     ap.add_argument("--fragments", default=str(HERE / "fragments"), help="folder of fragment files")
+    ap.add_argument("--shapes", default=str(HERE / "shapes.json"), help="shapes shared by the fragments")
     args = ap.parse_args(argv)
     try:
         house = House()
-        frags = load_fragments(args.fragments)
+        frags = load_fragments(args.fragments, args.shapes)
         objects, templates, placed = merge(house, frags)
         label_prizes(objects)
         check_materials(objects, templates)
