@@ -23,14 +23,18 @@ import layout as L  # noqa: E402
 import house_doc  # noqa: E402
 
 
-def run_generator(fragments=None, out_dir=None):
-    """Runs the generator as a program; returns (status, stderr, scene text or None, doc text or None)."""
+def run_generator(fragments=None, out_dir=None, check=True):
+    """Runs the generator as a program; returns (status, stderr, scene text or None, doc text or None).
+    `check`: the scene is loaded by the game's loader before it is written ($MEWO_CHECK_SCENE names
+    the checker, else the generator finds it in build/)."""
     with tempfile.TemporaryDirectory() as tmp:
         out_dir = Path(out_dir or tmp)
         scene, doc = out_dir / "scene2.json", out_dir / "house.md"
         args = [sys.executable, str(TOOL / "build_scene2.py"), "--out", str(scene), "--doc", str(doc)]
         if fragments is not None:
             args += ["--fragments", str(fragments)]
+        if not check:
+            args.append("--no-check")
         p = subprocess.run(args, capture_output=True, text=True)
         read = lambda f: f.read_text(encoding="utf-8") if f.exists() else None  # noqa: E731
         return p.returncode, p.stderr, read(scene), read(doc)
@@ -358,7 +362,9 @@ class PrizeWheel(unittest.TestCase):
 
 # ---- fragments -----------------------------------------------------------------------------------
 
-class Fragments(unittest.TestCase):
+class FragmentDir(unittest.TestCase):
+    """A scratch fragments folder."""
+
     def setUp(self):
         self.tmp = tempfile.TemporaryDirectory()
         self.dir = Path(self.tmp.name) / "fragments"
@@ -371,8 +377,29 @@ class Fragments(unittest.TestCase):
         text = data if isinstance(data, str) else json.dumps(data)
         (self.dir / name).write_text(text, encoding="utf-8")
 
+    def refused(self, cases, check):
+        """Each case's fragments make the generator fail with the given messages and write nothing."""
+        for label, files, expected in cases:
+            with self.subTest(label):
+                for f in self.dir.iterdir():
+                    f.unlink()
+                for name, data in files.items():
+                    self.write(name, data)
+                status, err, scene, doc = run_generator(self.dir, check=check)
+                self.assertEqual(status, 1, err)
+                self.assertIsNone(scene)
+                self.assertIsNone(doc)
+                for text in expected:
+                    self.assertIn(text, err)
+                for line in err.strip().splitlines():
+                    self.assertTrue(line.startswith("build_scene2: error: "), line)
+
+
+class Fragments(FragmentDir):
+    """How fragments merge, as the generator does it (the scene loader's checks are LoaderRefuses')."""
+
     def build(self):
-        return run_generator(self.dir)
+        return run_generator(self.dir, check=False)
 
     def test_fragments_merge_in_file_name_order_placed_on_points_and_extending_the_layout(self):
         self.write("20_second.json", {"objects": [{"id": "b", "name": "B"}]})
@@ -411,37 +438,11 @@ class Fragments(unittest.TestCase):
         self.assertIn("`fragments/10_first.json` | 2 | 1 | `#door_kitchen`", doc)
         self.assertRegex(doc, r"`spot_key_2` \|.*\| Key \(fragments/10_first\.json\) \|")
 
-    def test_problems_are_reported_and_nothing_is_written(self):
-        cases = [
-            ("duplicate id between fragments",
-             {"a.json": {"objects": [{"id": "x", "name": "A"}]}, "b.json": {"objects": [{"id": "x", "name": "B"}]}},
-             ['fragments/b.json: /B: duplicate id "x" (already defined in fragments/a.json at /A)']),
-            ("duplicate of a layout id",
-             {"a.json": {"objects": [{"id": "patrol_3", "name": "A"}]}},
-             ['fragments/a.json: /A: duplicate id "patrol_3" (already defined in layout']),
-            ("duplicate id in a child",
-             {"a.json": {"objects": [{"id": "x", "name": "A", "children": [{"id": "x", "name": "C"}]}]}},
-             ['fragments/a.json: /A/C: duplicate id "x"']),
-            ("unknown id in a field",
-             {"a.json": {"objects": [{"name": "A", "components": [{"type": "T", "door": "#door_kichen"}]}]}},
-             ["fragments/a.json: /A: T.door: unknown id #door_kichen"]),
-            ("unknown id in a binding's target",
-             {"a.json": {"objects": [{"name": "A", "children": [{"name": "Btn", "components": [
-                 {"type": "Button", "onClick": [{"target": "#nope", "component": "X", "method": "Y"}]}]}]}]}},
-             ["fragments/a.json: /A/Btn: Button.onClick[0].target: unknown id #nope"]),
-            ("unknown id in a component ref",
-             {"a.json": {"objects": [{"name": "A", "components": [{"type": "T", "wheel": "#wheel/spinwheel"}]}]}},
-             ["fragments/a.json: /A: T.wheel: unknown id #wheel"]),
-            ("unknown id in a list of refs",
-             {"a.json": {"objects": [{"name": "A", "components": [
-                 {"type": "AICharacter", "patrolPoints": ["#patrol_1", "#patrol_99"]}]}]}},
-             ["fragments/a.json: /A: AICharacter.patrolPoints[1]: unknown id #patrol_99"]),
+    def test_problems_of_the_merge_are_reported_and_nothing_is_written(self):
+        self.refused([
             ("extend of an unknown id",
              {"a.json": {"extend": {"#door_cellar": {"components": [{"type": "dooropen"}]}}}},
              ["fragments/a.json: extend #door_cellar: unknown id #door_cellar"]),
-            ("extend with a bad reference",
-             {"a.json": {"extend": {"#door_front": {"components": [{"type": "dooropen", "door": "#leaf"}]}}}},
-             ["fragments/a.json: extend #door_front components[0].door: unknown id #leaf"]),
             ("extend changing more than components and children",
              {"a.json": {"extend": {"#door_front": {"tag": "Untagged"}}}},
              ['extend #door_front: only "components" and "children" can be added']),
@@ -454,18 +455,9 @@ class Fragments(unittest.TestCase):
             ("\"at\" on a child",
              {"a.json": {"objects": [{"name": "A", "children": [{"name": "C", "at": "#spot_key_1"}]}]}},
              ['fragments/a.json: /A/C: "at" is only for objects at the top']),
-            ("template referring to the scene",
-             {"a.json": {"templates": {"poop": {"name": "Poop", "components": [{"type": "T", "x": "#spawn_player"}]}}}},
-             ["fragments/a.json: $poop/Poop: T.x: unknown id #spawn_player (a template can only refer to ids inside"]),
             ("template defined twice",
              {"a.json": {"templates": {"poop": {"name": "P"}}}, "b.json": {"templates": {"poop": {"name": "Q"}}}},
              ['fragments/b.json: template "poop" already defined in fragments/a.json']),
-            ("unknown template",
-             {"a.json": {"objects": [{"name": "A", "components": [{"type": "T", "prefab": "$nothing"}]}]}},
-             ["fragments/a.json: /A: T.prefab: unknown template $nothing"]),
-            ("unknown material",
-             {"a.json": {"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "material": "@NoSuch"}]}]}},
-             ["unknown material @NoSuch (first at /A): not in assets/materials.json"]),
             ("not JSON",
              {"a.json": '{"objects": [}'},
              ["fragments/a.json: not valid JSON"]),
@@ -475,59 +467,78 @@ class Fragments(unittest.TestCase):
             ("objects not a list",
              {"a.json": {"objects": {"name": "A"}}},
              ['fragments/a.json: "objects" must be a list of objects']),
-        ]
-        for label, files, expected in cases:
-            with self.subTest(label):
-                for f in self.dir.iterdir():
-                    f.unlink()
-                for name, data in files.items():
-                    self.write(name, data)
-                status, err, scene, doc = self.build()
-                self.assertEqual(status, 1, err)
-                self.assertIsNone(scene)
-                self.assertIsNone(doc)
-                for text in expected:
-                    self.assertIn(text, err)
-                for line in err.strip().splitlines():
-                    self.assertTrue(line.startswith("build_scene2: error: "), line)
+        ], check=False)
 
     def test_every_problem_is_listed_at_once(self):
-        self.write("a.json", {"objects": [{"name": "A", "components": [{"type": "T", "a": "#one", "b": "#two"}]}]})
+        self.write("a.json", {"objects": [{"name": "A", "at": "#spot_one"}, {"name": "B", "at": "#spot_two"}]})
         status, err, _, _ = self.build()
         self.assertEqual(status, 1)
-        self.assertIn("unknown id #one", err)
-        self.assertIn("unknown id #two", err)
+        self.assertIn("unknown layout id #spot_one", err)
+        self.assertIn("unknown layout id #spot_two", err)
 
-    def test_references_inside_a_template_and_to_known_templates_are_fine(self):
+
+class LoaderRefuses(FragmentDir):
+    """The merged scene is loaded by the game's own loader before it is written: what the loader
+    refuses, the generator refuses, with the loader's message naming the scene file and the object."""
+
+    def test_planted_bad_fragments_are_refused_with_the_loaders_message(self):
+        self.refused([
+            ("unknown component",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "Nope"}]}]}},
+             ['scene2.json: /A: components[0]: unknown component type "Nope"']),
+            ("wrong field type",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "Rigidbody", "mass": "heavy"}]}]}},
+             ["scene2.json: /A: Rigidbody.mass: expected a number"]),
+            ("dangling reference",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "AICharacter", "angry": "#nobody"}]}]}},
+             ["scene2.json: /A: AICharacter.angry: unknown id #nobody"]),
+            ("dangling reference in a list",
+             {"a.json": {"objects": [{"name": "A", "components": [
+                 {"type": "AICharacter", "patrolPoints": ["#patrol_1", "#patrol_99"]}]}]}},
+             ["/A: AICharacter.patrolPoints: unknown id #patrol_99"]),
+            ("dangling reference added by extend",
+             {"a.json": {"extend": {"#door_front": {"components": [{"type": "dooropen", "door": "#leaf"}]}}}},
+             ["dooropen.door: unknown id #leaf"]),
+            ("duplicate id between fragments",
+             {"a.json": {"objects": [{"id": "x", "name": "A"}]}, "b.json": {"objects": [{"id": "x", "name": "B"}]}},
+             ['scene2.json: /B: id: duplicate id "x"']),
+            ("duplicate of a layout id",
+             {"a.json": {"objects": [{"id": "patrol_3", "name": "A"}]}},
+             ['/A: id: duplicate id "patrol_3"']),
+            ("template referring to the scene",
+             {"a.json": {"templates": {"poop": {"name": "Poop", "components": [
+                 {"type": "AICharacter", "angry": "#spawn_player"}]}}}},
+             ["scene2.json: $poop/Poop: AICharacter.angry: unknown id #spawn_player"]),
+            ("unknown template",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "AICharacter", "angry": "$nothing"}]}]}},
+             ["/A: AICharacter.angry: unknown template $nothing"]),
+            ("unknown material",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "material": "@NoSuch"}]}]}},
+             ["/A: MeshRenderer.material: unknown asset @NoSuch"]),
+        ], check=True)
+
+    def test_references_inside_a_template_and_to_known_templates_load(self):
         self.write("a.json", {
             "templates": {"bill": {"id": "root", "name": "Bill", "children": [
-                {"id": "tail", "name": "Tail", "components": [{"type": "T", "owner": "#root", "next": "$bill"}]}]}},
-            "objects": [{"id": "gun", "name": "Gun", "components": [{"type": "T", "shot": "$bill", "me": "#gun"}]}]})
-        status, err, scene, _ = self.build()
+                {"id": "tail", "name": "Tail", "components": [{"type": "AICharacter", "angry": "#root"}]}]}},
+            "objects": [{"id": "gun", "name": "Gun", "components": [{"type": "AICharacter", "angry": "$bill"}]}]})
+        status, err, scene, _ = run_generator(self.dir)
         self.assertEqual(status, 0, err)
         self.assertIn("bill", parse_scene(scene)["templates"])
 
 
-class Tables(unittest.TestCase):
+class Tables(FragmentDir):
     """Shapes and their tables write out to exactly the objects a fragment would spell out in full."""
 
     PART = {"columns": ["name", "mesh", "position"], "defaults": {"rotation": None, "shadows": None},
             "item": {"name": "=name", "transform": {"position": "=position", "rotation": "=rotation"},
                      "components": [{"type": "MeshRenderer", "mesh": "=mesh", "castShadows": "=shadows"}]}}
 
-    def setUp(self):
-        self.tmp = tempfile.TemporaryDirectory()
-        self.dir = Path(self.tmp.name) / "fragments"
-        self.dir.mkdir()
-        self.shapes = Path(self.tmp.name) / "shapes.json"
-        self.shapes.write_text(json.dumps({"shapes": {"part": self.PART}}), encoding="utf-8")
-
-    def tearDown(self):
-        self.tmp.cleanup()
-
     def load(self, fragment):
-        (self.dir / "a.json").write_text(json.dumps(fragment), encoding="utf-8")
-        return G.load_fragments(self.dir, self.shapes)[0]
+        shapes = Path(self.tmp.name) / "shapes.json"
+        shapes.write_text(json.dumps({"shapes": {"part": self.PART}}), encoding="utf-8")
+        self.write("a.json", fragment)
+        return G.load_fragments(self.dir, shapes)[0]
 
     def test_rows_write_out_in_place_with_defaults_left_out_and_tables_inside_rows(self):
         f = self.load({

@@ -8,7 +8,9 @@ See tools/house/README.md for the fragment format.
     python3 tools/house/build_scene2.py                 # rewrite both files
     python3 tools/house/build_scene2.py --out X --doc Y # write elsewhere (the up-to-date test)
 
-Exits with status 1 and one line per problem (duplicate id, unknown reference, bad fragment) without
+Before writing, the scene is loaded by the game's own loader (build/tools/house/mewo_check_scene,
+built by `make build`), which refuses unknown components, fields of the wrong type, unknown ids and
+the rest. Exits with status 1 and one line per problem (of a fragment, or the loader's) without
 writing anything.
 """
 
@@ -16,7 +18,9 @@ import argparse
 import json
 import math
 import os
+import subprocess
 import sys
+import tempfile
 from pathlib import Path
 
 HERE = Path(__file__).resolve().parent
@@ -590,60 +594,20 @@ def label_prizes(objects):
     walk_objects(objects, "", visit)
 
 
-def strings(value, where):
-    """Every string in a JSON value, with a readable place for messages (field path)."""
-    if isinstance(value, str):
-        yield value, where
-    elif isinstance(value, list):
-        for i, v in enumerate(value):
-            yield from strings(v, f"{where}[{i}]")
-    elif isinstance(value, dict):
-        for k, v in value.items():
-            yield from strings(v, f"{where}.{k}" if where else k)
-
-
-def object_refs(o):
-    """References in one object's own data (not its children): every "#..." and "$..." string."""
-    for key, value in o.items():
-        if key in ("children", "name", "tag", "id", "at"):
-            continue
-        if key == "components" and isinstance(value, list):
-            for i, c in enumerate(value):
-                label = f"components[{i}]"
-                if isinstance(c, dict) and isinstance(c.get("type"), str):
-                    label = c["type"]
-                yield from strings(c, label)
-        else:
-            yield from strings(value, key)
-
-
-def known_templates():
-    d = REPO / "assets" / "templates"
-    return {p.stem for p in d.glob("*.json")} if d.is_dir() else set()
-
-
 def merge(house, fragments):
-    """The scene's objects and templates with every fragment merged in; raises BuildError listing every problem."""
+    """The scene's objects and templates with every fragment merged in; raises BuildError listing every
+    problem of the merge itself. What the objects say (ids, references, components, fields) is the
+    scene loader's to check, on the merged scene (check_scene)."""
     errors = []
     objects = json.loads(json.dumps(house.objects))
     templates = {}
     template_from = {}
-    ids = {}  # id -> where it was defined
+    ids = set()
 
-    def collect_ids(objs, label, root):
-        def visit(o, p):
-            i = o.get("id")
-            if i is None:
-                return
-            if not isinstance(i, str) or not i:
-                errors.append(f"{label}: {p}: \"id\" must be a non-empty string")
-            elif i in ids:
-                errors.append(f"{label}: {p}: duplicate id \"{i}\" (already defined in {ids[i]})")
-            else:
-                ids[i] = f"{label} at {p}"
-        walk_objects(objs, root, visit)
+    def collect_ids(objs):
+        walk_objects(objs, "", lambda o, p: ids.add(o["id"]) if isinstance(o.get("id"), str) else None)
 
-    collect_ids(objects, "layout", "")
+    collect_ids(objects)
     placed = {}  # point id -> [(object name, fragment)]
     for f in fragments:
         for i, o in enumerate(f.objects):
@@ -658,26 +622,15 @@ def merge(house, fragments):
                 errors.append(f"{where}: \"at\": unknown layout id {at}")
                 continue
             placed.setdefault(at[1:], []).append((o.get("name", "GameObject"), f.label))
-        collect_ids(f.objects, f.label, "")
+        collect_ids(f.objects)
         for key, ext in f.extend.items():
-            collect_ids(ext.get("children", []), f.label, f"(extend {key})")
+            collect_ids(ext.get("children", []))
         for name, t in f.templates.items():
             if name in templates:
                 errors.append(f"{f.label}: template \"{name}\" already defined in {template_from[name]}")
                 continue
             templates[name] = t
             template_from[name] = f.label
-
-    all_templates = set(templates) | known_templates()
-
-    def check_refs(o, p, label, scope, scope_name):
-        for s, field in object_refs(o):
-            if s.startswith("#") and len(s) > 1:
-                ref = s[1:].split("/", 1)[0]
-                if ref not in scope:
-                    errors.append(f"{label}: {p}: {field}: unknown id #{ref}{scope_name}")
-            elif s.startswith("$") and len(s) > 1 and s[1:] not in all_templates:
-                errors.append(f"{label}: {p}: {field}: unknown template {s}")
 
     def nested_at(o, p, label):
         if "at" in o:
@@ -687,38 +640,20 @@ def merge(house, fragments):
         for o in f.objects:
             walk_objects(o.get("children", []), f"/{o.get('name', 'GameObject')}",
                          lambda c, p, f=f: nested_at(c, p, f.label))
-        walk_objects(f.objects, "", lambda o, p, f=f: check_refs(o, p, f.label, ids, ""))
         for key, ext in f.extend.items():
             if key[1:] not in ids:
                 errors.append(f"{f.label}: extend {key}: unknown id {key}")
-            for i, c in enumerate(ext.get("components", [])):
-                for s, field in strings(c, f"{key} components[{i}]"):
-                    if s.startswith("#") and len(s) > 1 and s[1:].split("/", 1)[0] not in ids:
-                        errors.append(f"{f.label}: extend {field}: unknown id #{s[1:].split('/', 1)[0]}")
-                    elif s.startswith("$") and len(s) > 1 and s[1:] not in all_templates:
-                        errors.append(f"{f.label}: extend {field}: unknown template {s}")
-            walk_objects(ext.get("children", []), f"(extend {key})",
-                         lambda o, p, f=f: (check_refs(o, p, f.label, ids, ""), nested_at(o, p, f.label)))
-        # A template is built on its own: its "#id" references point inside it.
-        for name, t in f.templates.items():
-            local = {}
-
-            def tid(o, p, f=f, local=local):
-                i = o.get("id")
-                if isinstance(i, str) and i:
-                    if i in local:
-                        errors.append(f"{f.label}: template {name}: {p}: duplicate id \"{i}\"")
-                    local[i] = p
-            walk_objects([t], f"${name}", tid)
-            walk_objects([t], f"${name}",
-                         lambda o, p, f=f, local=local: check_refs(o, p, f.label, local, " (a template can only "
-                                                                   "refer to ids inside itself)"))
+            walk_objects(ext.get("children", []), f"(extend {key})", lambda o, p, f=f: nested_at(o, p, f.label))
     if errors:
         raise BuildError("\n".join(errors))
 
     # Everything checks out: assemble.
     by_id = {}
-    walk_objects(objects, "", lambda o, p: by_id.setdefault(o.get("id"), o) if o.get("id") else None)
+
+    def index(objs):
+        walk_objects(objs, "", lambda o, p: by_id.setdefault(o["id"], o) if isinstance(o.get("id"), str) else None)
+
+    index(objects)
     for f in fragments:
         for o in f.objects:
             o = json.loads(json.dumps(o))
@@ -726,7 +661,7 @@ def merge(house, fragments):
             if at:
                 place(o, *house.poses[at[1:]])
             objects.append(o)
-            walk_objects([o], "", lambda x, p: by_id.setdefault(x.get("id"), x) if x.get("id") else None)
+            index([o])
     for f in fragments:
         for key, ext in f.extend.items():
             target = by_id[key[1:]]
@@ -777,31 +712,6 @@ def scene_text(objects, templates):
     return HEADER + dumps(scene) + "\n"
 
 
-def check_materials(objects, templates):
-    """Materials named by the layout and fragments must exist in assets/materials.json (when it does)."""
-    path = REPO / "assets" / "materials.json"
-    if not path.exists():
-        return
-    try:
-        known = set(json.loads(strip_comments(path.read_text(encoding="utf-8"))))
-    except ValueError as e:
-        raise BuildError(f"assets/materials.json: not valid JSON: {e}")
-    missing = {}  # material -> first place it is used
-
-    def visit(o, p):
-        for c in o.get("components", []):
-            if isinstance(c, dict) and c.get("type") == "MeshRenderer":
-                for m in [c.get("material")] + list(c.get("materials", [])):
-                    if isinstance(m, str) and m.startswith("@") and m[1:] not in known:
-                        missing.setdefault(m, p)
-    walk_objects(objects, "", visit)
-    for name, t in templates.items():
-        walk_objects([t], f"${name}", visit)
-    if missing:
-        raise BuildError("\n".join(f"unknown material {m} (first at {p}): not in assets/materials.json"
-                                    for m, p in sorted(missing.items())))
-
-
 def load_shapes(path):
     """The shared shapes file: {"shapes": {name: shape}}, comments allowed."""
     label = Path(path).name
@@ -836,22 +746,53 @@ def load_fragments(directory, shapes_file=None):
     return frags
 
 
+def find_checker(given):
+    """The scene checker program: as given, else $MEWO_CHECK_SCENE, else the one in build/."""
+    path = given or os.environ.get("MEWO_CHECK_SCENE") or str(REPO / "build" / "tools" / "house" / "mewo_check_scene")
+    if not os.access(path, os.X_OK):
+        raise BuildError(f"the scene checker {path} is not built: run `make build`, or name it with --checker "
+                         f"(or $MEWO_CHECK_SCENE)")
+    return path
+
+
+def check_scene(checker, text, out):
+    """Loads the scene text with the game's own loader (mewo_check_scene); raises BuildError with the
+    loader's messages, naming the file as `out`, when it is refused."""
+    with tempfile.TemporaryDirectory() as tmp:
+        candidate = Path(tmp) / Path(out).name  # the same name: the checker takes the build index from it
+        candidate.write_text(text, encoding="utf-8")
+        try:
+            p = subprocess.run([checker, "--assets", str(REPO / "assets"), str(candidate)], capture_output=True,
+                               text=True, timeout=120)
+        except (OSError, subprocess.TimeoutExpired) as e:
+            raise BuildError(f"the scene checker {checker} did not run: {e}")
+        if p.returncode != 0:
+            lines = p.stderr.replace(str(candidate), str(out)).strip().splitlines()
+            raise BuildError("\n".join(lines or [f"the scene checker {checker} failed with status {p.returncode}"]))
+
+
 def main(argv=None):
     ap = argparse.ArgumentParser(description="Builds scene 2 (the house) and its map.")
     ap.add_argument("--out", default=str(REPO / "assets" / "scenes" / "scene2.json"), help="scene file to write")
     ap.add_argument("--doc", default=str(REPO / "docs" / "house.md"), help="map to write")
     ap.add_argument("--fragments", default=str(HERE / "fragments"), help="folder of fragment files")
     ap.add_argument("--shapes", default=str(HERE / "shapes.json"), help="shapes shared by the fragments")
+    ap.add_argument("--checker", help="the scene checker program (default: $MEWO_CHECK_SCENE, else "
+                                      "build/tools/house/mewo_check_scene)")
+    ap.add_argument("--no-check", action="store_true",
+                    help="write the scene without loading it in the game's loader first (the generator's own tests)")
     args = ap.parse_args(argv)
     try:
+        checker = None if args.no_check else find_checker(args.checker)
         house = House()
         frags = load_fragments(args.fragments, args.shapes)
         objects, templates, placed = merge(house, frags)
         label_prizes(objects)
-        check_materials(objects, templates)
         import house_doc
         doc = house_doc.render(house, frags, placed)
         text = scene_text(objects, templates)
+        if checker:
+            check_scene(checker, text, args.out)
     except BuildError as e:
         for line in str(e).splitlines():
             print(f"build_scene2: error: {line}", file=sys.stderr)
