@@ -16,6 +16,8 @@ namespace {
 
 // The window sizes the size button steps through.
 constexpr std::pair<int, int> kWindowSizes[] = {{1280, 720}, {1600, 900}, {1920, 1080}, {1024, 576}};
+// The render scales the render scale button steps through, from the sharpest down.
+constexpr float kRenderScales[] = {1.0f, 0.75f, 0.5f};
 
 void show(const Ref<Text>& t, const std::string& s) {
     if (t) t->text = s;
@@ -74,6 +76,9 @@ void settingspanel::refresh() {
          w > 0 && h > 0 ? fmt::format("Window size: {} x {}", w, h) : "Window size: as started");
     show(VSync_Text, "Vsync: " + onOff(settings::read(settings::kVSync) == 1));
     show(Shadows_Text, "Shadows: " + onOff(settings::read(settings::kShadows) == 1));
+    show(Render_Scale_Text,
+         fmt::format("Render scale: {}%",
+                     static_cast<int>(std::lround(settings::read(settings::kResolutionScale) * 100))));
 }
 
 void settingspanel::ToggleInvertLook() {
@@ -104,6 +109,21 @@ void settingspanel::NextWindowSize() {
         if (kWindowSizes[i] == std::pair{w, h}) next = (i + 1) % std::size(kWindowSizes);
     settings::write(settings::kWindowWidth, kWindowSizes[next].first);
     settings::write(settings::kWindowHeight, kWindowSizes[next].second);
+    refresh();
+}
+
+void settingspanel::NextRenderScale() {
+    playClick();
+    // The next choice below the stored scale (one stored between two choices goes to the lower),
+    // and from the lowest back to the sharpest.
+    const float now = settings::read(settings::kResolutionScale);
+    float next = kRenderScales[0];
+    for (float s : kRenderScales)
+        if (s < now - 1e-4f) {
+            next = s;
+            break;
+        }
+    settings::write(settings::kResolutionScale, next);
     refresh();
 }
 

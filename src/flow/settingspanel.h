@@ -1,9 +1,10 @@
 #pragma once
 // The player's settings on a panel (the menu's Settings and the pause panel): look sensitivity,
-// inverted look, field of view, effects volume, fullscreen or window and its size, vsync and
-// shadows. Each control shows the stored value when the panel is shown and writes (and flushes)
-// its key when the player changes it; the window, the controller and the mixer read the keys when
-// they need them. Every reference is optional: a panel carries the controls it wants.
+// inverted look, field of view, effects volume, fullscreen or window and its size, vsync, shadows
+// and the render scale (the 3D view's share of the window's pixels). Each control shows the stored value when
+// the panel is shown and writes (and flushes) its key when the player changes it; the window, the controller
+// and the mixer read the keys when they need them. Every reference is optional: a panel carries the controls
+// it wants.
 #include "platform/core/engine.h"
 #include "platform/ui/ui.h"
 
@@ -23,6 +24,7 @@ struct settingspanel : Behaviour {
     Ref<Text> Window_Size_Text;
     Ref<Text> VSync_Text;
     Ref<Text> Shadows_Text;
+    Ref<Text> Render_Scale_Text;
 
     void Awake() override;
     void OnEnable() override;
@@ -32,6 +34,7 @@ struct settingspanel : Behaviour {
     void NextWindowSize();
     void ToggleVSync();
     void ToggleShadows();
+    void NextRenderScale();
 
     static void describe(Describe<settingspanel>& d) {
         d.field("Sensitivity", &settingspanel::Sensitivity)
@@ -45,11 +48,13 @@ struct settingspanel : Behaviour {
             .field("Window_Size_Text", &settingspanel::Window_Size_Text)
             .field("VSync_Text", &settingspanel::VSync_Text)
             .field("Shadows_Text", &settingspanel::Shadows_Text)
+            .field("Render_Scale_Text", &settingspanel::Render_Scale_Text)
             .method("ToggleInvertLook", &settingspanel::ToggleInvertLook)
             .method("ToggleFullscreen", &settingspanel::ToggleFullscreen)
             .method("NextWindowSize", &settingspanel::NextWindowSize)
             .method("ToggleVSync", &settingspanel::ToggleVSync)
-            .method("ToggleShadows", &settingspanel::ToggleShadows);
+            .method("ToggleShadows", &settingspanel::ToggleShadows)
+            .method("NextRenderScale", &settingspanel::NextRenderScale);
     }
 
   private:

@@ -7,8 +7,10 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 #include "platform/render/components.h"
+#include "platform/render/scene_target.h"
 #include "platform/render/shaders.h"
 
 namespace mewo::platform::render {
@@ -21,7 +23,10 @@ TEST(Shaders, EveryProgramCompilesInBothDialects) {
     const auto dir = std::filesystem::temp_directory_path() / ("mewo_shaders_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     ASSERT_GE(shaderSources().size(), 7u);
-    for (const ShaderSource& s : shaderSources())
+    // The renderer's programs and the one that stretches the scaled 3D view over the window.
+    std::vector<ShaderSource> all = shaderSources();
+    all.push_back(SceneTarget::shader());
+    for (const ShaderSource& s : all)
         // The lit program is built once per pattern.
         for (int pattern = 0; pattern < (std::string(s.name) == "lit" ? kPatternCount : 1); ++pattern)
             for (ShaderDialect d : {ShaderDialect::Desktop330, ShaderDialect::Es300})

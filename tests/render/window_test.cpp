@@ -300,6 +300,91 @@ TEST_F(WindowTest, TheStoredDisplaySettingsSizeTheWindowAndTurnShadowsOff) {
     EXPECT_EQ(c.h, 450);
 }
 
+// Steps between neighbouring pixels along the rows of a box that are steeper than `step` (0..255
+// of brightness): hard edges, as a picture drawn at the window's own pixels has them.
+int steepSteps(const Png& p, int x0, int y0, int x1, int y1, int step) {
+    int n = 0;
+    auto luma = [&](int x, int y) {
+        const unsigned char* c = p.at(x, y);
+        return 0.299 * c[0] + 0.587 * c[1] + 0.114 * c[2];
+    };
+    for (int y = y0; y < y1; ++y)
+        for (int x = x0; x + 1 < x1; ++x) n += std::abs(luma(x + 1, y) - luma(x, y)) > step;
+    return n;
+}
+
+// At a render scale of 0.5 the 3D view is drawn at half the window's width and height and stretched
+// over it, so its edges go soft; the UI over it keeps the window's pixels, the same as at 1. The
+// choice is the store's, so the next start draws at 0.5 again.
+TEST_F(WindowTest, AtHalfRenderScaleTheSceneIsDrawnAtHalfSizeUnderAFullSizeUi) {
+    const auto scene = dir / "grid.json";
+    {
+        std::ofstream f(scene);
+        f << R"({"name": "Grid", "objects": [
+          {"name": "Sun", "transform": {"rotation": [40, 0, 0]}, "components": [{"type": "Light", "intensity": 1.2}]},
+          {"name": "Camera", "components": [{"type": "Camera", "fieldOfView": 60, "clearFlags": 1, "backgroundColor": [0, 0, 0, 1]}]})";
+        // White tiles on black, a tile and a gap 0.25 wide at 4 units: a few window pixels each.
+        for (int row = 0; row < 9; ++row)
+            for (int col = 0; col < 16; ++col)
+                f << fmt::format(
+                    R"(, {{"name": "Tile", "transform": {{"position": [{}, {}, 4], "scale": [0.25, 0.25, 0.01]}},
+                        "components": [{{"type": "MeshRenderer", "mesh": "box", "material": "@White"}}]}})",
+                    -3.75 + col * 0.5, -2.0 + row * 0.5);
+        f << R"(, {"name": "Label", "layer": "UI", "components": [
+            {"type": "UIRect", "anchorMin": [1, 0], "anchorMax": [1, 0], "pivot": [1, 0], "sizeDelta": [700, 300]},
+            {"type": "Image", "color": [0.1, 0.2, 0.6, 1]},
+            {"type": "Text", "text": "SHARP", "fontSize": 150, "color": [1, 1, 1, 1]}]}]})";
+    }
+    const auto assets = assetsWith(scene);
+    const auto half = dir / "half.png", full = dir / "full.png", again = dir / "again.png";
+    const auto script = dir / "scale.script";
+    std::ofstream(script) << "set-key ResolutionScale float 0.5\nframes 3\nscreenshot " << half.string()
+                          << "\nset-key ResolutionScale float 1\nframes 3\nscreenshot " << full.string()
+                          << "\n"
+                          << "set-key ResolutionScale float 0.5\nframes 1\n";
+    std::string out;
+    int rc = mewo("--width 640 --height 360 --seconds 0.2 --script " + script.string(), &out,
+                  "MEWO_ASSETS_DIR=" + assets.string());
+    skipWithoutGl(out);
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("[render] the 3D view is drawn at 320x180 for a window of 640x360"));
+    EXPECT_THAT(out, HasSubstr("[render] the 3D view is drawn at 640x360 for a window of 640x360"));
+    const Png a = readPng(half), b = readPng(full);
+    ASSERT_TRUE(a.ok() && b.ok()) << out;
+    EXPECT_EQ(a.w, 640);
+    EXPECT_EQ(a.h, 360);
+    // The grid left of the label: tiles the same size in both, edges hard only at full scale.
+    auto white = [](int r, int g, int bl) { return r > 150 && g > 150 && bl > 150; };
+    const int tiles = b.count(0, 0, 330, 360, white);
+    EXPECT_GT(tiles, 640 * 360 / 20) << "the tiles are drawn";
+    EXPECT_NEAR(a.count(0, 0, 330, 360, white), tiles, tiles * 0.35);
+    const int sharp = steepSteps(b, 0, 0, 330, 360, 160);
+    EXPECT_GT(sharp, 1000);
+    EXPECT_LT(steepSteps(a, 0, 0, 330, 360, 160), sharp / 10) << "the half-size view is stretched";
+    // The label (700 x 300 reference pixels in the corner: 233 x 100 here) is the same pixels at
+    // both scales, its letters as sharp.
+    auto crop = [](const Png& p, int x0, int y0, int x1, int y1) {
+        Png c;
+        c.w = x1 - x0;
+        c.h = y1 - y0;
+        for (int y = y0; y < y1; ++y)
+            for (int x = x0; x < x1; ++x) c.px.insert(c.px.end(), p.at(x, y), p.at(x, y) + 3);
+        return c;
+    };
+    const Png labelA = crop(a, 410, 262, 638, 358), labelB = crop(b, 410, 262, 638, 358);
+    EXPECT_GT(steepSteps(labelB, 0, 0, labelB.w, labelB.h, 160), 100) << "the label has letters";
+    EXPECT_LT(differingShare(labelA, labelB, 3), 0.001);
+    // The next start draws at the stored 0.5 from its first frame.
+    rc = mewo(
+        "--seconds 0.2 --width 640 --height 360 --screenshot " + again.string() + " --screenshot-after 0.1",
+        &out, "MEWO_ASSETS_DIR=" + assets.string());
+    ASSERT_EQ(rc, 0) << out;
+    EXPECT_THAT(out, HasSubstr("[render] the 3D view is drawn at 320x180 for a window of 640x360"));
+    const Png c = readPng(again);
+    ASSERT_TRUE(c.ok()) << out;
+    EXPECT_LT(steepSteps(c, 0, 0, 330, 360, 160), sharp / 10);
+}
+
 TEST_F(WindowTest, AScriptPlayedInTheWindowTakesItsScreenshotsAsItGoes) {
     const auto script = dir / "shots.script";
     const auto a = dir / "a.png", b = dir / "b.png";

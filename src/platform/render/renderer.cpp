@@ -167,6 +167,8 @@ struct Renderer::Impl {
     std::unordered_map<const GameObject*, Still> still;
     GLuint maskFbo = 0, maskTex = 0;
     int maskW = 0, maskH = 0;
+    // The framebuffer the frame is drawn into: the window's, or the scaled 3D view's.
+    GLuint frameFbo = 0;
     RenderStats stats;
 
     // Per frame, kept for their capacity.
@@ -525,8 +527,11 @@ struct Renderer::Impl {
         stats.objects = static_cast<int>(items.size());
 
         Camera* cam = Camera::active();
+        GLint bound = 0;
+        gl::GetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        frameFbo = static_cast<GLuint>(bound);
         gl::Viewport(0, 0, width, height);
-        gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+        gl::BindFramebuffer(GL_FRAMEBUFFER, frameFbo);
         gl::DepthMask(GL_TRUE);
         gl::ColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
         gl::Disable(GL_SCISSOR_TEST);
@@ -772,7 +777,7 @@ struct Renderer::Impl {
                 shadowTex = shadowMap.tex;
             }
             gl::Disable(GL_POLYGON_OFFSET_FILL);
-            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl::BindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             gl::Viewport(0, 0, width, height);
         }
 
@@ -942,7 +947,7 @@ struct Renderer::Impl {
             const std::size_t from = i;
             for (; i < draws.size() && draws[i].first == o; ++i)
                 drawInstances(draws[i].second.mesh, draws[i].second.first, draws[i].second.count);
-            gl::BindFramebuffer(GL_FRAMEBUFFER, 0);
+            gl::BindFramebuffer(GL_FRAMEBUFFER, frameFbo);
             const OutlineLook& look = outlines[static_cast<std::size_t>(o)];
             const float lineWidth = std::max(1.0f, look.width * static_cast<float>(height) / 1080.0f);
             // The outline lies within its width of the object's pixels, so only that rectangle

@@ -120,6 +120,7 @@ GameWindow::~GameWindow() {
     if (context_) {
         // The renderer's GL objects go while the context is still current.
         renderer_.reset();
+        sceneTarget_.release();
         SDL_GL_DeleteContext(context_);
     }
     if (window_) SDL_DestroyWindow(window_);
@@ -182,8 +183,8 @@ void GameWindow::toggleFullscreen() {
 
 GameWindow::DisplaySettings GameWindow::DisplaySettings::stored() {
     return {settings::read(settings::kFullscreen) == 1, settings::read(settings::kVSync) == 1,
-            settings::read(settings::kWindowWidth), settings::read(settings::kWindowHeight),
-            settings::read(settings::kShadows) == 1};
+            settings::read(settings::kWindowWidth),     settings::read(settings::kWindowHeight),
+            settings::read(settings::kShadows) == 1,    settings::read(settings::kResolutionScale)};
 }
 
 void GameWindow::applySettings() {

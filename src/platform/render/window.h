@@ -15,6 +15,7 @@
 #include "platform/render/overlays.h"
 #include "platform/render/recorder.h"
 #include "platform/render/renderer.h"
+#include "platform/render/scene_target.h"
 #include "platform/render/ui_draw.h"
 #include "platform/render/ui_layout.h"
 
@@ -102,16 +103,25 @@ class GameWindow {
         bool fullscreen = false, vsync = true;
         int width = 0, height = 0;
         bool shadows = true;
+        float resolutionScale = 1;
         static DisplaySettings stored();
     };
     DisplaySettings seen_;
     void drawStats(float w, float h);
+    // The scene into the window: straight at a resolution scale of 1, else through the scaled
+    // target.
+    void drawScene(int w, int h);
     float sliderValueAt(const Slider& s, const ScreenRect& r, float x) const;
 
     WindowOptions options_;
     SDL_Window* window_ = nullptr;
     SDL_GLContext context_ = nullptr;
     std::unique_ptr<Renderer> renderer_ = std::make_unique<Renderer>();
+    SceneTarget sceneTarget_;
+    // The scale the 3D view was last drawn at (a line in the log when it changes), and one whose
+    // target the driver refused (the view is then drawn at the window's size until it changes).
+    float drawnScale_ = 1;
+    float refusedScale_ = 0;
     UiPainter painter_;
     UiLayout layout_;
     AdOverlay overlay_;

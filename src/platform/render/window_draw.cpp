@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "platform/core/engine_internal.h"
+#include "platform/core/log.h"
 #include "platform/render/components.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
@@ -29,13 +30,31 @@ void GameWindow::drawStats(float w, float h) {
     painter_.text({8, h - kStrip + 2, w - 8, h - 2}, line, 20, IM_COL32(255, 255, 255, 230), 1, false);
 }
 
+void GameWindow::drawScene(int w, int h) {
+    float scale = seen_.resolutionScale;
+    if (scale < 1 && scale != refusedScale_) {
+        std::string why;
+        if (!sceneTarget_.begin(w, h, scale, ShaderDialect::Desktop330, &why)) {
+            refusedScale_ = scale;
+            Log::warning("[render] the 3D view is drawn at the window's size: " + why);
+        }
+    }
+    if (scale >= 1 || scale == refusedScale_) scale = 1;
+    const int sw = scale < 1 ? sceneTarget_.width() : w, sh = scale < 1 ? sceneTarget_.height() : h;
+    if (scale != drawnScale_)
+        Log::info(fmt::format("[render] the 3D view is drawn at {}x{} for a window of {}x{}", sw, sh, w, h));
+    drawnScale_ = scale;
+    renderer_->render(sw, sh, Time::time());
+    if (scale < 1) sceneTarget_.present();
+}
+
 void GameWindow::draw(double dt) {
     const auto start = std::chrono::steady_clock::now();
     int w = 0, h = 0;
     pixelSize(&w, &h);
     if (w <= 0 || h <= 0) return;
     applySettings();
-    renderer_->render(w, h, Time::time());
+    drawScene(w, h);
     painter_.beginFrame(w, h, static_cast<float>(dt));
     layout_.build(static_cast<float>(w), static_cast<float>(h));
     // A full-screen ad takes the pointer while it is open and gives it back when it closes, so

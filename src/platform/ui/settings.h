@@ -27,7 +27,8 @@ inline constexpr const char* WindowHeight = "WindowHeight";
 inline constexpr const char* VSync = "VSync";
 // int 0/1, default 1: shadows drawn.
 inline constexpr const char* Shadows = "Shadows";
-// float 0.5..1, default 1: the 3D view drawn at this fraction of the window's pixels.
+// float 0.5..1, default 1: the 3D view drawn at this fraction of the window's width and height,
+// then stretched over the window (the UI stays at the window's own pixels).
 inline constexpr const char* ResolutionScale = "ResolutionScale";
 // text: "Key_" + action name, the keyboard key of that action ("Key_pee" = "P").
 inline constexpr const char* KeyPrefix = "Key_";
