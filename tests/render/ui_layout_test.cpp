@@ -47,9 +47,14 @@ TEST_F(UiLayoutTest, RectsFollowAnchorsPivotPositionAndSizeScaledToTheWindow) {
         // Bottom-left corner, pivot at its own corner.
         {R"("anchorMin": [0, 0], "anchorMax": [0, 0], "pivot": [0, 0], "anchoredPosition": [30, 40], "sizeDelta": [200, 100])",
          1920, 1080, 30, 940, 230, 1040},
-        // A wider window keeps the height's proportions: the scale is the mean of both ratios.
-        {R"("sizeDelta": [100, 100])", 2560, 1080, 1280 - 50 * 1.1547005f, 540 - 50 * 1.1547005f,
-         1280 + 50 * 1.1547005f, 540 + 50 * 1.1547005f},
+        // Another shape scales by the ratio that fits the reference screen in: the height in a
+        // wider window, the width in a 4:3 one.
+        {R"("sizeDelta": [100, 100])", 2560, 1080, 1230, 490, 1330, 590},
+        {R"("sizeDelta": [100, 100])", 1024, 768, 512 - 50 * 0.5333333f, 384 - 50 * 0.5333333f,
+         512 + 50 * 0.5333333f, 384 + 50 * 0.5333333f},
+        // Hung from the top at 4:3: as far down as the width's scale says.
+        {R"("anchorMin": [0.5, 1], "anchorMax": [0.5, 1], "anchoredPosition": [0, -160], "sizeDelta": [1400, 120])",
+         800, 600, 400 - 700 / 2.4f, 160 / 2.4f - 60 / 2.4f, 400 + 700 / 2.4f, 160 / 2.4f + 60 / 2.4f},
     };
     for (const Case& c : cases) {
         Engine::reset();

@@ -151,9 +151,10 @@ struct screens : ::testing::Test, Scratch {
         }
         seconds(10.5);
     }
-    // The layout checks at the reference size and the default window.
+    // The layout checks at the reference size, the default window and two 4:3 windows.
     static void expectClean(const std::string& state) {
-        for (auto [w, h] : {std::pair{1920.0f, 1080.0f}, {1280.0f, 720.0f}}) {
+        for (auto [w, h] :
+             {std::pair{1920.0f, 1080.0f}, {1280.0f, 720.0f}, {1024.0f, 768.0f}, {800.0f, 600.0f}}) {
             SCOPED_TRACE(fmt::format("{} at {}x{}", state, w, h));
             EXPECT_EQ(problems(w, h), std::vector<std::string>{});
         }

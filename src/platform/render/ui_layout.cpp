@@ -1,6 +1,6 @@
 #include "platform/render/ui_layout.h"
 
-#include <cmath>
+#include <algorithm>
 
 #include "platform/core/engine_internal.h"
 
@@ -16,7 +16,7 @@ T* shown(GameObject& obj) {
 
 float UiLayout::scaleFor(float width, float height) {
     if (width <= 0 || height <= 0) return 1;
-    return std::sqrt((width / 1920.0f) * (height / 1080.0f));
+    return std::min(width / 1920.0f, height / 1080.0f);
 }
 
 void UiLayout::build(float width, float height) {

@@ -4,8 +4,9 @@
 //
 // Layout follows the UI rect rules: a rect's anchors are fractions of its parent rect (the screen
 // for a root), its pivot the point that `anchoredPosition` places, `sizeDelta` added to the
-// anchors' span. Reference pixels of a 1920x1080 screen are scaled to the window by the
-// geometric mean of the width and height ratios, so the layout stretches with the aspect ratio.
+// anchors' span. Reference pixels of a 1920x1080 screen are scaled to the window by the smaller of
+// the width and height ratios, so the whole reference screen fits in any window: at 4:3 the rects
+// keep their 16:9 places across and the spare height goes between the top, middle and bottom.
 #include <vector>
 
 #include "platform/core/engine.h"
