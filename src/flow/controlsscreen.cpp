@@ -89,14 +89,27 @@ std::vector<controlsscreen::Row> controlsscreen::rows() const {
 std::vector<settings::Binding> controlsscreen::rebindable() const {
     std::vector<settings::Binding> out;
     for (const Row& r : rows())
-        if (!r.binding.action.empty()) out.push_back(r.binding);
+        if (!r.binding.action.empty() &&
+            std::none_of(out.begin(), out.end(), [&](const auto& b) { return b.action == r.binding.action; }))
+            out.push_back(r.binding);
     return out;
 }
 
+// The label of the action's buttons; an action several buttons share (the menu's "back": Exit,
+// No, Close...) goes by its own name.
 std::string controlsscreen::labelOf(const std::string& action) const {
-    for (const Row& r : rows())
-        if (r.binding.action == action) return r.label;
-    return action;
+    std::string label;
+    for (const Row& r : rows()) {
+        if (r.binding.action != action) continue;
+        if (!label.empty() && label != r.label) {
+            std::string name = sentenceCase(action);
+            std::replace(name.begin(), name.end(), '_', ' ');
+            name[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(name[0])));
+            return name;
+        }
+        label = r.label;
+    }
+    return label.empty() ? action : label;
 }
 
 void controlsscreen::OnEnable() {
