@@ -49,8 +49,86 @@ PICKUP = {
                            "children": [{"table": "part", "rows": "=parts"}]}]},
 }
 
-SHARED = {"part": PART}
-LOCAL = {"35_pickups.json": {"pickup": PICKUP}}
+# A button's text, filling the button.
+LABEL = {
+    "columns": ["text", "fontSize"],
+    "defaults": {"anchoredPosition": None, "alignment": None, "color": None},
+    "item": {"name": "Label",
+             "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1],
+                             "anchoredPosition": "=anchoredPosition", "sizeDelta": [0, 0]},
+                            {"type": "Text", "text": "=text", "fontSize": "=fontSize", "alignment": "=alignment",
+                             "color": "=color"}]},
+}
+
+# One of the cat's four guns, lying on its spot to be picked up.
+GUN_PICKUP = {
+    "columns": ["id", "name", "tag", "at", "gunnumber", "model"],
+    "item": {"id": "=id", "name": "=name", "tag": "=tag", "layer": "PickObjects", "at": "=at",
+             "transform": {"position": [0, 0.06, 0]},
+             "components": [{"type": "BoxCollider", "size": [0.12, 0.12, 0.4]}, {"type": "Rigidbody", "mass": 1},
+                            {"type": "Outline", "enabled": False}, {"type": "gun", "gunnumber": "=gunnumber"},
+                            {"type": "Mewo_collision", "String": "=name"}],
+             "children": "=model"},
+}
+
+# A line of the quest list: the quest's title, its count so far and its target.
+QUEST_LINE = {
+    "columns": ["name", "y", "title", "titleId", "countId", "target"],
+    "item": {"name": "=name",
+             "components": [{"type": "UIRect", "anchorMin": [0, 1], "anchorMax": [0, 1], "anchoredPosition": [20, "=y"],
+                             "sizeDelta": [420, 42], "pivot": [0, 0.5]}],
+             "children": [
+                 {"name": "Name",
+                  "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "anchoredPosition": [0, 0],
+                                  "sizeDelta": [0, 0]},
+                                 {"type": "Text", "text": "=title", "fontSize": 26, "alignment": 0}],
+                  "id": "=titleId"},
+                 {"id": "=countId", "name": "Count",
+                  "components": [{"type": "UIRect", "anchorMin": [1, 0.5], "anchorMax": [1, 0.5],
+                                  "anchoredPosition": [-66, 0], "sizeDelta": [60, 40]},
+                                 {"type": "Text", "text": "0", "fontSize": 26, "alignment": 2}]},
+                 {"name": "Target",
+                  "components": [{"type": "UIRect", "anchorMin": [1, 0.5], "anchorMax": [1, 0.5],
+                                  "anchoredPosition": [-10, 0], "sizeDelta": [50, 40]},
+                                 {"type": "Text", "text": "=target", "fontSize": 26, "alignment": 0}]}]},
+}
+
+# A sector of the prize wheel, named by the prize it pays, with its coloured patch.
+SECTOR = {
+    "columns": ["prize", "position", "angle", "colour"],
+    "item": {"name": "=prize", "tag": "reward", "transform": {"position": "=position", "rotation": ["=angle", 0, 0]},
+             "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.05, 0.25, 0.5]}],
+             "children": [{"name": "Label", "transform": {"scale": [0.02, 0.3, 0.55]},
+                           "components": [{"type": "MeshRenderer", "mesh": "box", "material": "=colour"}]}]},
+}
+
+# A key on its spot, turning; `self` is the key's own "#id".
+KEY = {
+    "columns": ["id", "name", "at", "self"],
+    "item": {"id": "=id", "name": "=name", "at": "=at", "transform": {"position": [0, 0.3, 0]},
+             "children": [{"name": "Pickup",
+                           "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.6, 0.6, 0.6]},
+                                          {"type": "key", "rotationSpeed": [0, 100, 0], "parent": "=self"}],
+                           "children": [
+                               {"name": "Bow", "transform": {"position": [0, 0.1, 0], "scale": [0.12, 0.12, 0.03]},
+                                "components": [{"type": "MeshRenderer", "mesh": "cylinder", "material": "@Gold"}]},
+                               {"name": "Blade", "transform": {"position": [0, -0.05, 0], "scale": [0.03, 0.2, 0.02]},
+                                "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@Gold"}]}]}]},
+}
+
+# A thing on a wall shelf, held until Varo's swat knocks it down.
+SHELF_THING = {
+    "columns": ["id", "name", "position", "scale", "mass", "mesh", "material"],
+    "item": {"id": "=id", "name": "=name", "transform": {"position": "=position", "scale": "=scale"},
+             "components": [{"type": "Rigidbody", "mass": "=mass", "isKinematic": True},
+                            {"type": "BoxCollider", "size": [1, 1, 1]},
+                            {"type": "MeshRenderer", "mesh": "=mesh", "material": "=material"}]},
+}
+
+SHARED = {"part": PART, "label": LABEL}
+LOCAL = {"30_cat.json": {"gunpickup": GUN_PICKUP}, "35_pickups.json": {"pickup": PICKUP},
+         "40_quests.json": {"questline": QUEST_LINE}, "45_rewards.json": {"sector": SECTOR},
+         "60_props.json": {"key": KEY, "shelfthing": SHELF_THING}}
 
 
 class ConvertError(Exception):
@@ -177,21 +255,23 @@ def rows(rs, indent):
 
 
 def row(r, indent):
-    """A row on one line; a nested table's rows (or a long list of objects) each on a line of its own."""
+    """A row on one line; where it runs too long, a nested table's rows, or the items of an object or
+    list, each on a line of its own."""
     text = flat(r)
     if indent + len(text) <= WIDTH:
         return text
-    parts, nested = [], False
-    for v in r:
+    out = "["
+    for i, v in enumerate(r):
+        if i:
+            out += ", "
+        col = indent + len(out.rsplit("\n", 1)[-1])
         if is_rows(v):
-            parts.append("[\n" + rows(v, indent + 2) + "]")
-            nested = True
-        elif isinstance(v, dict) and indent + len(flat(v)) > WIDTH:
-            parts.append(fmt(v, indent))
-            nested = True
+            out += "[\n" + rows(v, indent + 2) + "]"
+        elif isinstance(v, (dict, list)) and col + len(flat(v)) > WIDTH:
+            out += fmt(v, indent, col - indent)
         else:
-            parts.append(flat(v))
-    return "[" + ", ".join(parts) + "]" if nested else text
+            out += flat(v)
+    return out + "]"
 
 
 # ---- files ----------------------------------------------------------------------------------------
