@@ -515,6 +515,9 @@ class LoaderRefuses(FragmentDir):
             ("unknown material",
              {"a.json": {"objects": [{"name": "A", "components": [{"type": "MeshRenderer", "material": "@NoSuch"}]}]}},
              ["/A: MeshRenderer.material: unknown asset @NoSuch"]),
+            ("a component that complains on its first frame",
+             {"a.json": {"objects": [{"name": "A", "components": [{"type": "InternetChecker", "checkInterval": 0}]}]}},
+             ["scene2.json: [warning] InternetChecker: checkInterval must be at least"]),
         ], check=True)
 
     def test_references_inside_a_template_and_to_known_templates_load(self):

@@ -3,7 +3,9 @@
 //
 //   mewo_check_scene [--assets DIR] [--index N] FILE...
 //
-// A file passes when its objects are built and brought to life with no warning or error in the log.
+// A file passes when its objects are built, brought to life and run for their first frame with no
+// warning or error in the log. Each file is loaded alone, as the first scene of a fresh game: a scene
+// that counts on objects an earlier scene keeps alive (the menu's music) reports them missing.
 // Exit status 0 when every file passes, 1 with the loader's messages (one a line, on standard
 // error) when one does not, 2 when the command line is wrong.
 #include <fmt/format.h>
@@ -26,6 +28,9 @@
 namespace {
 
 using namespace mewo::platform;
+
+// The headless game's step.
+constexpr double kFrame = 1.0 / 60;
 
 int usage(const std::string& why) {
     std::cerr << "mewo_check_scene: " << why << "\n"
@@ -69,6 +74,8 @@ std::vector<std::string> check(const std::filesystem::path& assets, const std::f
     text << in.rdbuf();
     try {
         engine.loadSceneFromText(text.str(), file.string(), buildIndex);
+        // The first frame, as the game runs it after a load: every component's Start.
+        engine.frameFixed(kFrame);
     } catch (const std::exception& e) {
         problems.push_back(e.what());
     }
