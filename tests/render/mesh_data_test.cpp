@@ -19,6 +19,7 @@ const Case kCases[] = {
     {PrimitiveMesh::Cylinder, {-0.5f, -1, -0.5f}, {0.5f, 1, 0.5f}},
     {PrimitiveMesh::Plane, {-5, 0, -5}, {5, 0, 5}},
     {PrimitiveMesh::Quad, {-0.5f, -0.5f, 0}, {0.5f, 0.5f, 0}},
+    {PrimitiveMesh::Disc, {-0.5f, 0, -0.5f}, {0.5f, 0, 0.5f}},
 };
 
 TEST(MeshData, PrimitivesHaveTheirSizesAndFaceOutward) {
@@ -31,7 +32,9 @@ TEST(MeshData, PrimitivesHaveTheirSizesAndFaceOutward) {
             EXPECT_NEAR(m.min[i], c.min[i], 1e-4f) << name;
             EXPECT_NEAR(m.max[i], c.max[i], 1e-4f) << name;
         }
-        const Vector3 facing = c.mesh == PrimitiveMesh::Plane ? Vector3(0, 1, 0) : Vector3(0, 0, -1);
+        const bool flat =
+            c.mesh == PrimitiveMesh::Plane || c.mesh == PrimitiveMesh::Quad || c.mesh == PrimitiveMesh::Disc;
+        const Vector3 facing = c.mesh == PrimitiveMesh::Quad ? Vector3(0, 0, -1) : Vector3(0, 1, 0);
         for (std::size_t t = 0; t < m.indices.size(); t += 3) {
             for (int k = 0; k < 3; ++k)
                 ASSERT_LT(m.indices[t + static_cast<std::size_t>(k)], m.vertices.size()) << name;
@@ -41,9 +44,7 @@ TEST(MeshData, PrimitivesHaveTheirSizesAndFaceOutward) {
             const Vector3 n = glm::cross(b.position - a.position, d.position - a.position);
             if (glm::length(n) < 1e-9f) continue;
             // Convex shapes: away from the centre; the flat ones: along their facing.
-            const Vector3 out = (c.mesh == PrimitiveMesh::Plane || c.mesh == PrimitiveMesh::Quad)
-                                    ? facing
-                                    : (a.position + b.position + d.position) / 3.0f;
+            const Vector3 out = flat ? facing : (a.position + b.position + d.position) / 3.0f;
             EXPECT_GT(glm::dot(n, out), 0) << name << " triangle " << t / 3;
             // Vertex normals agree with the face they belong to.
             EXPECT_GT(glm::dot(a.normal, n), 0) << name << " triangle " << t / 3;

@@ -256,6 +256,46 @@ TEST_F(RendererTest, SeeThroughCopiesDrawnTogetherLeaveThePictureAsItWas) {
     EXPECT_LT(differing(noPane, draw()), w * h / 400);
 }
 
+// The game's puddle is a flat disc (a quarter of a flat cylinder's triangles, by the thousand):
+// it covers what the top of a flat cylinder of its size covered, on a floor seen from above and
+// turned upside down under a ceiling seen from below.
+TEST_F(RendererTest, APuddleCoversWhatAFlatCylinderOfItsSizeDid) {
+    const std::string puddle = readFile(kSource / "assets" / "templates" / "puddle.json");
+    for (const bool ceiling : {false, true}) {
+        SCOPED_TRACE(ceiling ? "under a ceiling" : "on a floor");
+        Engine::get().loadSceneFromText(
+            R"({"objects": [
+              {"name": "Sun", "transform": {"rotation": [60, 30, 0]}, "components": [{"type": "Light", "shadows": false}]},
+              {"name": "Camera", "transform": {"position": [0, 0, -0.5], "rotation": [)" +
+                std::string(ceiling ? "-45" : "45") + R"(, 0, 0]},
+               "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": [0, 0, 0, 1]}]},
+              {"name": "Surface", "transform": {"position": [0, )" +
+                std::string(ceiling ? "0.505" : "-0.505") +
+                R"(, 0], "scale": [6, 0.01, 6]},
+               "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@ShirtGreen"}]},
+              )" +
+                puddle + "]}",
+            "puddle.json", 0);
+        Transform& copy = find("/Puddle").transform();
+        MeshRenderer* r = copy.gameObject().GetComponent<MeshRenderer>();
+        ASSERT_EQ(r->mesh, PrimitiveMesh::Disc);
+        copy.gameObject().SetActive(false);
+        const Picture bare = draw();
+        // Placed as the spawner places a copy: 0.01 from the surface along its normal, its up axis
+        // along the normal (down from a ceiling).
+        copy.gameObject().SetActive(true);
+        const float side = ceiling ? -1.0f : 1.0f;
+        copy.SetPositionAndRotation(Vector3(0, side * (0.01f - 0.5f), 0),
+                                    eulerToQuat({ceiling ? 180.0f : 0.0f, 0, 0}));
+        const Picture disc = draw();
+        r->mesh = PrimitiveMesh::Cylinder;
+        const Picture cylinder = draw();
+        EXPECT_GT(differing(disc, bare, 8), w * h / 40) << "the puddle does not show";
+        // Only the cylinder's 8 mm rim and the polygon's edge differ.
+        EXPECT_LT(differing(disc, cylinder, 8), differing(cylinder, bare, 8) / 10);
+    }
+}
+
 TEST_F(RendererTest, TheOutlineRunsOnlyAroundTheHighlightedObjectAndLooksTheSame) {
     Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
                                     "room.json", 0);

@@ -164,6 +164,18 @@ const TriangleMesh* primitiveMesh(const std::string& name) {
             quad.indices = {0, 1, 2, 0, 2, 3};  // cross points -z
             m["quad"] = std::move(quad);
         }
+        {
+            TriangleMesh disc;
+            disc.vertices.push_back(Vector3(0));
+            constexpr int kSegments = 16;
+            for (int s = 0; s < kSegments; ++s) {
+                const float a = 2 * 3.14159265f * static_cast<float>(s) / kSegments;
+                disc.vertices.push_back({0.5f * std::sin(a), 0, 0.5f * std::cos(a)});
+                disc.indices.insert(disc.indices.end(),
+                                    {0, 1 + s, 1 + (s + 1) % kSegments});  // cross points +y
+            }
+            m["disc"] = std::move(disc);
+        }
         return m;
     }();
     auto it = meshes.find(name);

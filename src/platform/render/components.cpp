@@ -104,8 +104,8 @@ void loadMaterials(const std::filesystem::path& file) {
 
 // ---- meshes ---------------------------------------------------------------------------------
 namespace {
-constexpr std::array<std::string_view, 7> kMeshNames = {"none",     "box",   "sphere", "capsule",
-                                                        "cylinder", "plane", "quad"};
+constexpr std::array<std::string_view, 8> kMeshNames = {"none",     "box",   "sphere", "capsule",
+                                                        "cylinder", "plane", "quad",   "disc"};
 }
 
 std::string_view primitiveMeshName(PrimitiveMesh m) {
@@ -120,11 +120,12 @@ std::optional<PrimitiveMesh> primitiveMeshByName(std::string_view name) {
 }
 
 void Codec<PrimitiveMesh>::load(const Json& j, PrimitiveMesh& m, LoadContext& ctx) {
-    if (!j.is_string()) ctx.fail("expected a mesh name (box, sphere, capsule, cylinder, plane, quad, none)");
+    if (!j.is_string())
+        ctx.fail("expected a mesh name (box, sphere, capsule, cylinder, plane, quad, disc, none)");
     auto p = primitiveMeshByName(j.get<std::string>());
     if (!p)
         ctx.fail("unknown mesh \"" + j.get<std::string>() +
-                 "\" (box, sphere, capsule, cylinder, plane, quad, none)");
+                 "\" (box, sphere, capsule, cylinder, plane, quad, disc, none)");
     m = *p;
 }
 

@@ -46,8 +46,9 @@ void loadMaterials(const std::filesystem::path& file);
 
 // The primitive meshes, in their own space: box (unit cube), sphere (radius 0.5), capsule and
 // cylinder (radius 0.5, height 2, along y), plane (10 x 10 in xz, facing +y), quad (1 x 1 in xy,
-// facing -z). "none" draws nothing: the root of a model whose parts take its materials.
-enum class PrimitiveMesh { None, Box, Sphere, Capsule, Cylinder, Plane, Quad };
+// facing -z), disc (radius 0.5 in xz, facing +y: a flat mark such as a puddle, a quarter of a flat
+// cylinder's triangles). "none" draws nothing: the root of a model whose parts take its materials.
+enum class PrimitiveMesh { None, Box, Sphere, Capsule, Cylinder, Plane, Quad, Disc };
 std::string_view primitiveMeshName(PrimitiveMesh m);
 std::optional<PrimitiveMesh> primitiveMeshByName(std::string_view name);
 

@@ -142,6 +142,9 @@ MeshData buildPrimitive(PrimitiveMesh mesh, int detail) {
         case PrimitiveMesh::Quad:
             addFace(m, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, -1});
             break;
+        case PrimitiveMesh::Disc:
+            disc(m, 0, 0.5f, kSegments, 1);
+            break;
     }
     m.min = m.max = m.vertices.front().position;
     for (auto& v : m.vertices) {

@@ -19,7 +19,7 @@ namespace mewo::platform::render {
 
 namespace {
 
-constexpr int kMeshCount = 7;
+constexpr int kMeshCount = 8;
 constexpr int kInstanceFloats = 20;  // model matrix, then scale xyz and a seed
 constexpr int kParticleFloats = 12;
 constexpr float kShadowRadius = 22;
@@ -279,7 +279,8 @@ struct Renderer::Impl {
         g.centre = (d.min + d.max) * 0.5f;
         for (auto& v : d.vertices) g.radius = std::max(g.radius, glm::length(v.position - g.centre));
         g.halfHeight = (d.max.y - d.min.y) * 0.5f;
-        g.twoSided = kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad;
+        g.twoSided =
+            kind == PrimitiveMesh::Plane || kind == PrimitiveMesh::Quad || kind == PrimitiveMesh::Disc;
         g.indexCount = static_cast<GLsizei>(d.indices.size());
         gl::GenVertexArrays(1, &g.vao);
         gl::BindVertexArray(g.vao);
