@@ -554,7 +554,8 @@ class Tables(FragmentDir):
                     ["t1", "#spot_pick_1", [["Body", "box", [0, 0.5, 0]],
                                             ["Lid", "sphere", None, {"rotation": [0, 0.0, 90], "shadows": False}]]],
                     ["t2", "#spot_pick_2", None, {"tag": "rad"}]]},
-                {"name": "After", "children": [{"table": "part", "rows": [["Leg", "capsule", [1, 0, 0]]]}]}]})
+                {"name": "After", "children": [{"table": "part", "rows": [["Leg", "capsule", [1, 0, 0]]]}],
+                 "components": [{"type": "Scoreboard", "table": "part"}]}]})
         self.assertEqual([o.get("id", o.get("name")) for o in f.objects], ["Before", "t1", "t2", "After"])
         t1, t2 = f.objects[1], f.objects[2]
         self.assertEqual(list(t1), ["id", "tag", "at", "children"])
@@ -569,6 +570,8 @@ class Tables(FragmentDir):
         # A table of null rows goes, and with it the list it leaves empty.
         self.assertEqual(t2, {"id": "t2", "tag": "rad", "at": "#spot_pick_2"})
         self.assertEqual(f.objects[3]["children"][0]["name"], "Leg")
+        # A component's field of that name is the component's own.
+        self.assertEqual(f.objects[3]["components"], [{"type": "Scoreboard", "table": "part"}])
 
     def test_bad_shapes_and_rows_are_refused_with_the_place(self):
         thing = {"columns": ["id"], "item": {"id": "=id"}}
@@ -587,6 +590,9 @@ class Tables(FragmentDir):
              "fragments/a.json: shape(s) ['part'] already defined in shapes.json"),
             ("a table outside a list", {"objects": [{"name": "A", "transform": {"table": "part", "rows": []}}]},
              "objects[0].transform: a table stands in a list"),
+            ("a shape made of itself", {"shapes": {"box": {"item": {"name": "B", "children": [
+                {"table": "box", "rows": [[]]}]}}}, "objects": [{"table": "box", "rows": [[]]}]},
+             "fragments/a.json: its tables write out without end"),
         ]
         for label, fragment, message in cases:
             with self.subTest(label):

@@ -516,7 +516,8 @@ def fill(value, values):
 
 
 def is_table(value):
-    return isinstance(value, dict) and "table" in value
+    # A component is never one (it has a "type"), whatever its fields are called.
+    return isinstance(value, dict) and "table" in value and "type" not in value
 
 
 def expand_tables(value, shapes, label, where):
@@ -741,6 +742,9 @@ def load_fragments(directory, shapes_file=None):
             frags.append(f)
         except BuildError as e:
             errors.append(str(e))
+        except RecursionError:
+            errors.append(f"fragments/{p.name}: its tables write out without end (a shape's item holds a table "
+                          f"of itself with rows of its own?)")
     if errors:
         raise BuildError("\n".join(errors))
     return frags
