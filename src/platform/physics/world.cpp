@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <typeinfo>
 
 #include "platform/core/engine_internal.h"
 #include "primitives.h"
@@ -259,6 +260,13 @@ void WorldImpl::addCollider(Collider& c) {
     s->collider = &c;
     s->world = this;
     s->id = nextId++;
+    using Kind = ColliderSlot::Kind;
+    const std::type_info& type = typeid(c);
+    s->kind = type == typeid(BoxCollider)       ? Kind::Box
+              : type == typeid(SphereCollider)  ? Kind::Sphere
+              : type == typeid(CapsuleCollider) ? Kind::Capsule
+              : type == typeid(MeshCollider)    ? Kind::Mesh
+                                                : Kind::Other;
     c.slot_ = s.get();
     colliders.push_back(std::move(s));
 }
@@ -312,6 +320,7 @@ void WorldImpl::forgetBody(Rigidbody& rb) {
     for (auto& s : colliders) {
         if (s->attached == &rb) s->attached = nullptr;
         if (s->attachedNow == &rb) s->attachedNow = nullptr;
+        if (s->chainFound == &rb) s->chainFound = nullptr, s->chain.clear();
         if (s->body == b) s->body = nullptr;
         if (s->role == Role::BodyChild && !s->body) removeFromWorld(*s);
     }

@@ -35,7 +35,20 @@ struct ColliderSlot {
     btTransform localPose = btTransform::getIdentity();  // BodyChild: pose within the body
     Rigidbody* attached = nullptr;                       // the attached body while present
     Rigidbody* attachedNow = nullptr;                    // scratch during sync
-    std::uint64_t version = ~0ull;                       // transform version last applied
+    // The transforms walked when the attached body was last looked for: from the collider's own
+    // up to the body's (or the root). While the world's bodies are as they were and the chain is
+    // the same, so is the answer.
+    std::vector<const Transform*> chain;
+    Rigidbody* chainFound = nullptr;
+    // Which collider class it is, so an unmoved collider's shape can be checked against the
+    // fields `desc` was made from without building a new one.
+    enum class Kind { Other, Box, Sphere, Capsule, Mesh } kind = Kind::Other;
+    struct Fields {
+        Vector3 size{0, 0, 0};
+        float radius = 0, height = 0;
+        int direction = 0;
+    } fields;
+    std::uint64_t version = ~0ull;  // transform version last applied
     Vector3 scale{1, 1, 1};
     int layer = 0;
     bool warnedShape = false;
@@ -78,6 +91,10 @@ struct BodySlot {
     std::uint64_t version = ~0ull;
     int depth = 0;
     std::uint32_t layerBits = 0;
+    // The body's pose from its transform, as of transform version `poseVersion`.
+    btTransform pose = btTransform::getIdentity();
+    std::uint64_t poseVersion = ~0ull;
+    const btTransform& poseNow();
     Vector3 preStepVelocity{0, 0, 0};
     std::uint64_t stamp = 0;  // new for every Bullet body built (never reused)
     // Whether Bullet may have moved the body or touched its contacts this step: awake before or

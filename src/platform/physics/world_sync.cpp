@@ -11,6 +11,78 @@
 namespace mewo::platform::physics_detail {
 
 // ---- keeping Bullet in step -----------------------------------------------------------------------
+namespace {
+
+// Whether the transforms from the collider's up are still those walked when its body was looked
+// for (a reparenting anywhere on the way changes them).
+bool sameChain(const ColliderSlot& s, const Transform& t) {
+    if (s.chain.empty()) return false;
+    const Transform* p = &t;
+    for (const Transform* walked : s.chain) {
+        if (p != walked) return false;
+        p = p->parent();
+    }
+    // Stopped at the body, or walked to the root.
+    return s.chainFound || !p;
+}
+
+// Whether the fields a collider's shape is made from are as they were when `desc` was made.
+bool sameFields(const ColliderSlot& s) {
+    using Kind = ColliderSlot::Kind;
+    const Collider& c = *s.collider;
+    const ColliderSlot::Fields& f = s.fields;
+    switch (s.kind) {
+        case Kind::Box:
+            return static_cast<const BoxCollider&>(c).size == f.size;
+        case Kind::Sphere:
+            return static_cast<const SphereCollider&>(c).radius == f.radius;
+        case Kind::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            return k.radius == f.radius && k.height == f.height && k.direction == f.direction;
+        }
+        case Kind::Mesh:
+            return static_cast<const MeshCollider&>(c).mesh == s.desc.mesh;
+        case Kind::Other:
+            break;
+    }
+    return false;
+}
+
+void keepFields(ColliderSlot& s) {
+    using Kind = ColliderSlot::Kind;
+    const Collider& c = *s.collider;
+    ColliderSlot::Fields& f = s.fields;
+    switch (s.kind) {
+        case Kind::Box:
+            f.size = static_cast<const BoxCollider&>(c).size;
+            break;
+        case Kind::Sphere:
+            f.radius = static_cast<const SphereCollider&>(c).radius;
+            break;
+        case Kind::Capsule: {
+            const auto& k = static_cast<const CapsuleCollider&>(c);
+            f.radius = k.radius;
+            f.height = k.height;
+            f.direction = k.direction;
+            break;
+        }
+        case Kind::Mesh:
+        case Kind::Other:
+            break;
+    }
+}
+
+}  // namespace
+
+const btTransform& BodySlot::poseNow() {
+    const Transform& t = rb->transform();
+    if (poseVersion != t.version()) {
+        pose = poseOf(t);
+        poseVersion = t.version();
+    }
+    return pose;
+}
+
 void WorldImpl::wakeAround(const btCollisionObject& obj) {
     struct Waker : btBroadphaseAabbCallback {
         bool process(const btBroadphaseProxy* p) override {
@@ -213,46 +285,55 @@ void WorldImpl::sync() {
         }
         const Transform& t = c.transform();
         const bool moved = !s.present || t.version() != s.version;
-        if (moved || rescan) {
+        if (rescan || (moved && !sameChain(s, t))) {
             s.attachedNow = nullptr;
+            s.chain.clear();
             for (const Transform* p = &t; p; p = p->parent()) {
+                s.chain.push_back(p);
                 auto* rb = p->gameObject().GetComponent<Rigidbody>();
                 if (rb && rb->slot_ && rb->slot_->present) {
                     s.attachedNow = rb;
                     break;
                 }
             }
+            s.chainFound = s.attachedNow;
+        } else if (moved) {
+            s.attachedNow = s.chainFound;
         } else {
             s.attachedNow = s.attached;
         }
         if (moved) s.scale = t.lossyScale();
-        const ShapeDesc desc = c.shapeFor(s.scale);
+        // The shape is made from the fields and the scale: while neither changed, it is the one made.
+        ShapeDesc fresh;
+        const bool reshaped = moved || !sameFields(s);
+        if (reshaped) fresh = c.shapeFor(s.scale);
+        const ShapeDesc& desc = reshaped ? fresh : s.desc;
         const Role role = c.isTrigger ? Role::Trigger : (s.attachedNow ? Role::BodyChild : Role::Static);
         const bool convex = role == Role::Trigger || (role == Role::BodyChild && !s.attachedNow->isKinematic);
         const int layer = std::clamp(c.gameObject().layer, 0, 31);
-        const bool rebuild = !s.present || role != s.wanted || desc != s.desc || convex != s.convex ||
-                             s.attachedNow != s.attached;
+        const bool rebuild = !s.present || role != s.wanted || (reshaped && desc != s.desc) ||
+                             convex != s.convex || s.attachedNow != s.attached;
+        if (reshaped) keepFields(s);
         if (rebuild) {
             removeFromWorld(s);
             s.wanted = role;
-            s.desc = desc;
+            if (reshaped) s.desc = std::move(fresh);
             s.convex = convex;
             s.attached = s.attachedNow;
             s.layer = layer;
-            s.shape = makeShape(desc, convex, s.triangles);
+            s.shape = makeShape(s.desc, convex, s.triangles);
             if (!s.shape) {
-                if (desc.kind == ShapeDesc::Kind::Mesh && !s.warnedShape) {
+                if (s.desc.kind == ShapeDesc::Kind::Mesh && !s.warnedShape) {
                     s.warnedShape = true;
                     Log::error(fmt::format("MeshCollider on {}: unknown mesh \"{}\"", c.gameObject().path(),
-                                           desc.mesh));
+                                           s.desc.mesh));
                 }
                 s.role = Role::None;
             } else {
                 s.shape->setUserPointer(&s);
                 s.role = role;
                 if (role == Role::BodyChild) {
-                    const btTransform bodyPose = poseOf(s.attached->transform());
-                    s.localPose = bodyPose.inverse() * colliderPose(c);
+                    s.localPose = s.attached->slot_->poseNow().inverse() * colliderPose(c);
                 } else {
                     s.object = std::make_unique<btCollisionObject>();
                     s.stamp = nextStamp++;
@@ -290,7 +371,7 @@ void WorldImpl::sync() {
             }
             if (moved && s.role != Role::None) {
                 if (s.role == Role::BodyChild) {
-                    const btTransform local = poseOf(s.attached->transform()).inverse() * colliderPose(c);
+                    const btTransform local = s.attached->slot_->poseNow().inverse() * colliderPose(c);
                     if (!samePose(local, s.localPose)) {
                         s.localPose = local;
                         if (s.body) destroyBody(*s.body);
@@ -327,7 +408,7 @@ void WorldImpl::sync() {
                 rb.constraints != b.constraints)
                 applyBodyProperties(b);
             if (version != b.version) {
-                const btTransform pose = poseOf(rb.transform());
+                const btTransform pose = b.poseNow();
                 b.body->setWorldTransform(pose);
                 if (!b.kinematic) {
                     b.body->setInterpolationWorldTransform(pose);
