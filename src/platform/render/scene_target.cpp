@@ -9,16 +9,8 @@ namespace mewo::platform::render {
 
 namespace {
 
-// One triangle over the whole framebuffer, sampling the target with bilinear filtering.
-constexpr const char* kStretchVertex = R"(
-out vec2 vUv;
-void main() {
-    vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
-    vUv = p;
-    gl_Position = vec4(p * 2.0 - 1.0, 0.0, 1.0);
-}
-)";
-
+// Sampled with bilinear filtering over one triangle that covers the framebuffer (the outline
+// pass's full-screen vertex stage).
 constexpr const char* kStretchFragment = R"(
 in vec2 vUv;
 uniform sampler2D uScene;
@@ -48,7 +40,7 @@ void SceneTarget::scaledSize(int w, int h, float scale, int* sw, int* sh) {
 }
 
 const ShaderSource& SceneTarget::shader() {
-    static const ShaderSource s{"stretch", kStretchVertex, kStretchFragment};
+    static const ShaderSource s{"stretch", shaderSource("outline").vertex, kStretchFragment};
     return s;
 }
 
