@@ -688,20 +688,28 @@ def place(o, pos, yaw):
 
 # ---- output -------------------------------------------------------------------------------------------
 
-def dumps(value, indent=0, lead=0):
+WIDTH = 110
+
+
+def dumps(value, indent=0, lead=0, special=None):
     """JSON with one object per line where it fits, so a change to the house shows as a small diff.
-    `lead` is how much of the line is already used (the key in front of the value)."""
+    `lead` is how much of the line is already used (the key in front of the value); `special(value,
+    indent, lead)` may write a value its own way, or return None (the compacting tool's tables)."""
+    if special:
+        text = special(value, indent, lead)
+        if text is not None:
+            return text
     flat = json.dumps(value, ensure_ascii=False, separators=(", ", ": "))
-    if indent + lead + len(flat) <= 110 or not isinstance(value, (dict, list)) or not value:
+    if indent + lead + len(flat) <= WIDTH or not isinstance(value, (dict, list)) or not value:
         return flat
     pad = " " * (indent + 2)
     if isinstance(value, list):
-        items = [pad + dumps(v, indent + 2) for v in value]
+        items = [pad + dumps(v, indent + 2, special=special) for v in value]
     else:
         items = []
         for k, v in value.items():
             key = json.dumps(k, ensure_ascii=False) + ": "
-            items.append(pad + key + dumps(v, indent + 2, len(key)))
+            items.append(pad + key + dumps(v, indent + 2, len(key), special))
     open_, close = ("[", "]") if isinstance(value, list) else ("{", "}")
     return open_ + "\n" + ",\n".join(items) + "\n" + " " * indent + close
 

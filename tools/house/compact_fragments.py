@@ -22,7 +22,7 @@ sys.path.insert(0, str(HERE))
 
 import build_scene2 as G  # noqa: E402
 
-WIDTH = 110
+WIDTH = G.WIDTH
 
 # A visible part of a model: a primitive mesh, placed and sized under the model's root.
 PART = {
@@ -227,27 +227,21 @@ def is_rows(value):
 
 def fmt(value, indent=0, lead=0):
     """As the scene file is written (one object per line where it fits), with a table's rows one per line."""
+    return G.dumps(value, indent, lead, special)
+
+
+def special(value, indent, lead):
     if G.is_table(value):
-        return ("{\"table\": " + flat(value["table"]) + ", \"rows\": [\n" + rows(value["rows"], indent + 2) + "]}")
-    text = flat(value)
-    if indent + lead + len(text) <= WIDTH or not isinstance(value, (dict, list)) or not value:
-        return text
+        return "{\"table\": " + flat(value["table"]) + ", \"rows\": [\n" + rows(value["rows"], indent + 2) + "]}"
+    if not isinstance(value, (dict, list)) or indent + lead + len(flat(value)) <= WIDTH:
+        return None
     # A list holding just a table, or an object of one key, opens on the same line.
     if isinstance(value, list) and len(value) == 1 and G.is_table(value[0]):
         return "[" + fmt(value[0], indent) + "]"
     if isinstance(value, dict) and len(value) == 1:
         (k, v), = value.items()
         return "{" + flat(k) + ": " + fmt(v, indent, lead + len(flat(k)) + 3) + "}"
-    pad = " " * (indent + 2)
-    if isinstance(value, list):
-        items = [pad + fmt(v, indent + 2) for v in value]
-    else:
-        items = []
-        for k, v in value.items():
-            key = flat(k) + ": "
-            items.append(pad + key + fmt(v, indent + 2, len(key)))
-    open_, close = ("[", "]") if isinstance(value, list) else ("{", "}")
-    return open_ + "\n" + ",\n".join(items) + "\n" + " " * indent + close
+    return None
 
 
 def rows(rs, indent):
