@@ -94,7 +94,13 @@ void WorldImpl::step(double dt) {
         for (ColliderSlot* c : b->children) c->version = c->collider->transform().version();
     }
     syncPoses();
-    world.updateAabbs();
+    // Bounds where the step moved something: the dynamic bodies awake, in the world's order as
+    // Bullet's own pass goes. Kinematic bodies, triggers and statics stand where the last sync put
+    // them, with their bounds.
+    auto& objects = world.getCollisionObjectArray();
+    for (int i = 0; i < objects.size(); ++i)
+        if (objects[i]->isActive() && !objects[i]->isStaticOrKinematicObject())
+            world.updateSingleAabb(objects[i]);
 
     // Collision pairs touching now: those of the manifolds with a side that was awake, found
     // afresh, and the last step's pairs between colliders at rest throughout.
