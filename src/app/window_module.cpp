@@ -55,11 +55,11 @@ const bool screenshotCommand = [] {
 }();
 
 std::filesystem::path windowModulePath() {
-    // Built and installed next to this library.
-    Dl_info self{};
-    if (dladdr(reinterpret_cast<void*>(&windowModulePath), &self) == 0 || !self.dli_fname)
-        return MEWO_WINDOW_MODULE;
-    return std::filesystem::path(self.dli_fname).parent_path() / MEWO_WINDOW_MODULE;
+    // Built and installed next to the program.
+    std::error_code ec;
+    const auto exe = std::filesystem::canonical("/proc/self/exe", ec);
+    if (ec) return MEWO_WINDOW_MODULE;
+    return exe.parent_path() / MEWO_WINDOW_MODULE;
 }
 }  // namespace
 

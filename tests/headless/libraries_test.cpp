@@ -56,12 +56,14 @@ TEST(Headless, PlaysWithoutLoadingAnyWindowGlUiOrSoundLibrary) {
                                      "' --data-dir '" + (s.dir / "data").string() + "'",
                                  &status);
     ASSERT_EQ(status, 0) << "the run itself failed";
-    ASSERT_TRUE(loaded.count("libmewo_app.so")) << "the loader's account was not read";
+    ASSERT_TRUE(loaded.count("libstdc++.so.6")) << "the loader's account was not read";
     const std::regex window(
         R"(^lib(SDL|GL|EGL|X|xcb|wayland|decor|pulse|asound|dbus|imgui|sndfile|mewo_render\.|)"
         R"(mewo_window|BulletSoftBody|stb))");
     for (const auto& name : loaded)
         EXPECT_FALSE(std::regex_search(name, window)) << name << " is loaded headless";
+    // The game is linked into the program whole: none of its modules is loaded as a library.
+    for (const auto& name : loaded) EXPECT_NE(name.rfind("libmewo_", 0), 0u) << name << " is loaded headless";
     EXPECT_TRUE(fs::exists(MEWO_WINDOW_MODULE)) << "the window module is built for windowed runs";
 }
 
