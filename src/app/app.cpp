@@ -99,7 +99,9 @@ void App::start() {
     if (dataDirLock_.state() == DataDirLock::State::Busy)
         throw DataDirInUse("another game is running on the data dir " + dataDir.string() +
                            "; quit it first, or give this one another --data-dir");
-    Store::open(dataDir);
+    // Nothing the start-up writes waits for the disk (see Store::open).
+    Store::open(dataDir, true);
+    startingUp_ = true;
 
     const auto& assets = options_.assetsDir;
     if (!std::filesystem::exists(assets / "scenes" / "scene0.json"))
@@ -114,6 +116,13 @@ void App::start() {
 
 void App::step() {
     Engine::get().frameFixed(options_.dt);
+    endStartUp();
+}
+
+void App::endStartUp() {
+    if (!startingUp_) return;
+    startingUp_ = false;
+    Store::releaseSyncs();
 }
 
 bool App::inBackground() const {
@@ -144,6 +153,7 @@ int App::runHeadless(std::optional<Script> loaded) {
 }
 
 void App::shutdown() {
+    startingUp_ = false;
     Engine::reset();
     Store::close();
     dataDirLock_ = DataDirLock();

@@ -43,7 +43,11 @@ class App {
     // game runs on the same data dir.
     void start();
     // One step of the fixed clock: a frame, or only real time passing while in the background.
+    // The first one ends the start-up (endStartUp).
     void step();
+    // The first frame has run: the store's file syncs, held back while the game starts, are
+    // released (the windowed loop, which runs its frames itself, calls this after the first).
+    void endStartUp();
     bool inBackground() const;
     bool quitRequested() const;
     double dt() const { return options_.dt; }
@@ -59,6 +63,7 @@ class App {
     // The demo's own data directory, made at start and removed at shutdown (see start()).
     std::filesystem::path scratchDataDir_;
     platform::DataDirLock dataDirLock_;
+    bool startingUp_ = false;
 };
 
 // The script a run plays: --script FILE, or the demo's with --demo; nullopt with `error` empty when

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/app.h"
 #include "app/script.h"
@@ -72,6 +73,8 @@ int ScriptPlayer::run(double limitSeconds) {
         } else {
             findCommand(l.command)->run(*this, l);
         }
+        // What the line logged reaches a pipe or a file as the script plays, not at exit.
+        std::fflush(stdout);
         if (quit_ || app_.quitRequested()) quitAt = l.number;
     }
     // Once the game has quit, waits have nothing left to wait for; any other line is a failure.

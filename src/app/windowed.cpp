@@ -193,6 +193,7 @@ std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions&
         }
         afterDraw();
         window->draw(dt);
+        game.endStartUp();
         if (o.seconds && Time::realtime() >= *o.seconds) break;
         // Never faster than the display refreshes: vsync may be off (--no-vsync) or do nothing (a
         // virtual display), and frames nobody sees only burn the machine.

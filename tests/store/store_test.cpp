@@ -20,6 +20,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <list>
 #include <optional>
 #include <random>
 #include <regex>
@@ -210,6 +211,136 @@ TEST_F(StoreTest, FlushCheckpointsIntoTheDatabaseFile) {
     EXPECT_EQ(query(copy, "SELECT key || '=' || value FROM settings ORDER BY key"),
               std::vector<std::string>{"Coins=77"});
     EXPECT_EQ(Store::GetInt("gem"), 4);
+}
+
+// ---- syncs held through the start-up -----------------------------------------------------------
+
+// Counts the syncs SQLite makes on the files it opens (the directory syncs of new files come with
+// them): while it lives, the default VFS is the system's own with each file's xSync counted.
+class SyncCounter {
+  public:
+    SyncCounter() {
+        real_ = sqlite3_vfs_find(nullptr);
+        vfs_ = *real_;
+        vfs_.zName = "mewo-sync-counter";
+        vfs_.pAppData = this;
+        vfs_.xOpen = &open;
+        sqlite3_vfs_register(&vfs_, 1);
+        syncs = 0;
+    }
+    // The store is closed first: the files of its connection use this counter's tables.
+    ~SyncCounter() {
+        Store::close();
+        sqlite3_vfs_unregister(&vfs_);
+        sqlite3_vfs_register(real_, 1);
+    }
+    SyncCounter(const SyncCounter&) = delete;
+    SyncCounter& operator=(const SyncCounter&) = delete;
+    static inline int syncs = 0;
+
+  private:
+    // The system's file opens in place; only its method table is swapped for a copy whose xSync
+    // counts and passes on (one copy per table the system uses).
+    static int open(sqlite3_vfs* vfs, const char* name, sqlite3_file* file, int flags, int* outFlags) {
+        auto* self = static_cast<SyncCounter*>(vfs->pAppData);
+        const int rc = self->real_->xOpen(self->real_, name, file, flags, outFlags);
+        if (rc != SQLITE_OK || !file->pMethods) return rc;
+        for (auto& [original, counting] : self->tables_)
+            if (original == file->pMethods) {
+                file->pMethods = &counting;
+                return rc;
+            }
+        self->tables_.push_back({file->pMethods, *file->pMethods});
+        self->tables_.back().second.xSync = &sync;
+        file->pMethods = &self->tables_.back().second;
+        return rc;
+    }
+    static int sync(sqlite3_file* file, int flags) {
+        ++syncs;
+        for (auto& [original, counting] : instance().tables_)
+            if (&counting == file->pMethods) return original->xSync(file, flags);
+        return SQLITE_IOERR_FSYNC;
+    }
+    static SyncCounter& instance() {
+        return *static_cast<SyncCounter*>(sqlite3_vfs_find("mewo-sync-counter")->pAppData);
+    }
+    sqlite3_vfs* real_ = nullptr;
+    sqlite3_vfs vfs_{};
+    // A list that never moves its elements once the files point into it.
+    std::list<std::pair<const sqlite3_io_methods*, sqlite3_io_methods>> tables_;
+};
+
+// The game's start-up on an earlier session's store: its first writes start a new WAL, whose
+// header and directory entry SQLite syncs at once unless the syncs are held; a Flush() syncs them
+// all the same. (A store created new is switched to WAL with syncs, held or not.)
+TEST_F(StoreTest, HeldSyncsLetTheFirstWritesWaitForNoDiskUntilAFlush) {
+    makeValidStore(tmp.dir());
+    {
+        SyncCounter counter;
+        ASSERT_TRUE(Store::open(tmp.dir(), true));
+        Store::SetInt("Coins", 40);
+        Store::sideSet("consent", "status", "obtained");
+        EXPECT_EQ(SyncCounter::syncs, 0);
+        Store::releaseSyncs();
+        Store::SetInt("Coins", 41);
+        Store::Flush();
+        EXPECT_GT(SyncCounter::syncs, 0) << "the flush synced nothing";
+        Store::close();
+    }
+    {
+        // Unheld, the same first writes sync at once: what holding saves.
+        SyncCounter counter;
+        ASSERT_TRUE(Store::open(tmp.dir()));
+        Store::SetInt("Coins", 42);
+        EXPECT_GT(SyncCounter::syncs, 0);
+        Store::close();
+    }
+    ASSERT_TRUE(Store::open(tmp.dir()));
+    EXPECT_EQ(Store::GetInt("Coins"), 42);
+    EXPECT_EQ(Store::sideGet("consent", "status"), "obtained");
+}
+
+TEST_F(StoreTest, WritesMadeWithSyncsHeldSurviveKillNine) {
+    ChildResult child = inChild([&] {
+        Store::open(tmp.dir(), true);
+        Store::SetInt("Coins", 250);
+        Store::sideSet("consent", "status", "obtained");
+        ::raise(SIGKILL);
+        return std::string("still alive after SIGKILL");
+    });
+    ASSERT_TRUE(WIFSIGNALED(child.status) && WTERMSIG(child.status) == SIGKILL) << child.report;
+    ASSERT_TRUE(Store::open(tmp.dir()));
+    EXPECT_EQ(Store::GetInt("Coins"), 250);
+    EXPECT_EQ(Store::sideGet("consent", "status"), "obtained");
+    EXPECT_TRUE(errorLines().empty());
+}
+
+// Closing checkpoints the WAL into the database file, synced, whether or not the syncs were still
+// held; and no checkpoint runs while they are, however large the WAL grows (one under
+// synchronous=OFF could leave the database file half written on power loss).
+TEST_F(StoreTest, NoCheckpointRunsWhileSyncsAreHeldAndCloseSyncsAsEver) {
+    ASSERT_TRUE(Store::open(tmp.dir(), true));
+    const auto before = fs::file_size(tmp.file());
+    // Well past the WAL size at which a commit checkpoints (1000 pages of 4 KiB).
+    for (int i = 0; i < 1200; ++i) Store::SetString("Big_" + std::to_string(i), std::string(4096, 'x'));
+    EXPECT_EQ(fs::file_size(tmp.file()), before) << "a checkpoint ran with the syncs held";
+    Store::releaseSyncs();
+    Store::SetInt("Coins", 1);
+    EXPECT_GT(fs::file_size(tmp.file()), before) << "the WAL is no longer checkpointed as it grows";
+
+    Store::close();
+    {
+        SyncCounter counter;
+        ASSERT_TRUE(Store::open(tmp.dir(), true));
+        Store::SetInt("Coins", 9);
+        EXPECT_EQ(SyncCounter::syncs, 0);
+        Store::close();
+        EXPECT_GT(SyncCounter::syncs, 0) << "the closing checkpoint ran without syncing";
+    }
+    fs::path copy = tmp.path / "copy.sqlite3";
+    fs::copy_file(tmp.file(), copy);
+    EXPECT_EQ(query(copy, "SELECT value FROM settings WHERE key = 'Coins'"), std::vector<std::string>{"9"});
+    EXPECT_FALSE(fs::exists(fs::path(tmp.file().string() + "-wal")));
 }
 
 // ---- kinds and keys -------------------------------------------------------------------------------

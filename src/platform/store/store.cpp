@@ -92,6 +92,7 @@ struct State {
     bool errorLogged = false;   // the one "kept in memory only" line of this session
     int batchDepth = 0;         // open Store::Batch scopes; writes wait for the outermost one's end
     bool flushPending = false;  // Flush() was asked for inside a batch
+    bool syncsHeld = false;     // open(dir, true) until releaseSyncs(): see holdSyncs()
 };
 
 // Never destroyed, so a call from another static's destructor still finds a valid (memory-only)
@@ -342,7 +343,32 @@ Attempt failure(sqlite3* db, int rc, std::string_view what) {
     return {isCorruption(rc) ? Attempt::Corrupt : Attempt::Unwritable, std::move(reason)};
 }
 
+// SQLite's default size of the WAL, in pages, at which a commit checkpoints it.
+constexpr int kWalAutoCheckpointPages = 1000;
+
+// While syncs are held the connection runs with synchronous=OFF and never checkpoints: the first
+// write of a session, which starts a new WAL, then writes its header and creates its file without
+// syncing them (with synchronous=NORMAL it waits for both, a millisecond or more on a real disk).
+// Each commit still goes to the WAL with write(2), so it survives a crash or kill -9 of the
+// process as before; power loss is covered by the next checkpoint, as before, which runs only
+// once synchronous is NORMAL again and then syncs the WAL (its header and directory entry
+// included) before copying it: a checkpoint under OFF could leave the database file half written.
+void holdSyncs(State& s) {
+    sqlite3_exec(s.db, "PRAGMA synchronous=OFF", nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(s.db, 0);
+}
+
+void releaseSyncs(State& s) {
+    if (!s.syncsHeld) return;
+    s.syncsHeld = false;
+    if (!s.db) return;
+    sqlite3_exec(s.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    sqlite3_wal_autocheckpoint(s.db, kWalAutoCheckpointPages);
+}
+
 void dropDatabase(State& s) {
+    // Closing checkpoints the WAL: never with the syncs held.
+    releaseSyncs(s);
     s.upsert.reset();
     s.erase.reset();
     s.eraseAll.reset();
@@ -419,7 +445,10 @@ Attempt attach(State& s) {
     if (mode != "wal")
         return {Attempt::Unwritable, "cannot use WAL (journal mode " + mode.value_or("?") + ")",
                 result.loaded};
-    sqlite3_exec(s.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
+    if (s.syncsHeld)
+        holdSyncs(s);
+    else
+        sqlite3_exec(s.db, "PRAGMA synchronous=NORMAL", nullptr, nullptr, nullptr);
 
     // Creates the table if needed and stamps the file as ours; as it always writes, it also
     // proves that the file can be written.
@@ -647,6 +676,7 @@ SideTable* side(State& s, std::string_view table) {
 
 // Flush's work: a full checkpoint of the WAL into the database file.
 void checkpoint(State& s) {
+    releaseSyncs(s);
     int frames = -1, copied = -1;
     int rc = sqlite3_wal_checkpoint_v2(s.db, "main", SQLITE_CHECKPOINT_FULL, &frames, &copied);
     if ((rc & 0xff) == SQLITE_BUSY || (rc == SQLITE_OK && copied < frames)) {
@@ -662,7 +692,7 @@ void checkpoint(State& s) {
 
 // ---- Store ----------------------------------------------------------------------------------
 
-bool Store::open(const fs::path& dataDirArg) {
+bool Store::open(const fs::path& dataDirArg, bool syncsHeld) {
     const fs::path dataDir = dataDirArg.empty() ? fs::path(".") : dataDirArg;
     State& s = state();
     std::lock_guard lock(s.mutex);
@@ -670,6 +700,7 @@ bool Store::open(const fs::path& dataDirArg) {
     std::call_once(atExit, [] { std::atexit(closeAtExit); });
 
     resetSession(s);
+    s.syncsHeld = syncsHeld;
     s.file = dataDir / kFileName;
     std::string why;
     if (!makeDataDir(dataDir, why)) {
@@ -760,6 +791,18 @@ void Store::close() {
     State& s = state();
     std::lock_guard lock(s.mutex);
     resetSession(s);
+}
+
+void Store::releaseSyncs() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    mewo::platform::releaseSyncs(s);
+}
+
+bool Store::syncsHeld() {
+    State& s = state();
+    std::lock_guard lock(s.mutex);
+    return s.syncsHeld && s.db;
 }
 
 fs::path Store::resolveDataDir(std::optional<std::string> cliDataDir) {

@@ -24,7 +24,15 @@ class Store {
     // Opens (creating if needed) <dataDir>/settings.sqlite3 and loads it into memory, replacing
     // whatever the store held. Missing directories are created 0700, the file 0600. Returns true
     // when writes go to the file, false when the store fell back to memory only.
-    static bool open(const std::filesystem::path& dataDir);
+    // With syncsHeld, the file syncs of the session's first writes (a millisecond or more on a
+    // real disk: the game's start-up writes) wait until releaseSyncs(), Flush() or close(). Every
+    // write still survives a crash or kill of the process at once; power loss is covered after
+    // the next Flush(), as always.
+    static bool open(const std::filesystem::path& dataDir, bool syncsHeld = false);
+    // Ends what open(dir, true) held back; the syncs themselves come with the next Flush().
+    static void releaseSyncs();
+    // Whether the syncs are held (open(dir, true) and no releaseSyncs(), Flush() or close() since).
+    static bool syncsHeld();
     // Closes the file; the store is then memory-only and empty, as if open() was never called.
     static void close();
     // The --data-dir value if given, else $MEWO_DATA_DIR, else $XDG_DATA_HOME/mewo, else
