@@ -219,7 +219,16 @@ TEST_F(RenderDataTest, TheActiveCameraIsTheShownEnabledOneWithTheHighestDepth) {
     EXPECT_EQ(active(), "Third");
     byId("off").GetComponent<Camera>()->setEnabled(true);
     EXPECT_EQ(active(), "Off");
-    for (const char* id : {"fps", "menu", "third", "off", "tie"}) byId(id).SetActive(false);
+    // A camera made later but placed first in hierarchy order wins a tie.
+    GameObject& early = Instantiate(byId("fps"));
+    early.name = "Early";
+    early.GetComponent<Camera>()->depth = 9;
+    early.transform().SetParent(&byId("fps").transform());
+    EXPECT_EQ(active(), "Early");
+    // One whose parent is going is no longer shown, even before the end of the frame.
+    Destroy(byId("fps"));
+    EXPECT_EQ(active(), "Off");
+    for (const char* id : {"menu", "third", "off", "tie"}) byId(id).SetActive(false);
     EXPECT_EQ(active(), "none");
 }
 
@@ -264,6 +273,17 @@ TEST_F(RenderDataTest, TheFirstShownLightIsTheSun) {
     EXPECT_FALSE(Light::active()->shadows);
     byId("a").SetActive(true);
     EXPECT_FLOAT_EQ(Light::active()->intensity, 2);
+    // A light made later but placed before the others in hierarchy order is the sun; one whose
+    // parent is going is not.
+    GameObject& early = Instantiate(byId("b"));
+    early.GetComponent<Light>()->intensity = 3;
+    early.transform().SetParent(&byId("a").transform());
+    byId("a").GetComponent<Light>()->setEnabled(false);
+    EXPECT_FLOAT_EQ(Light::active()->intensity, 3);
+    Destroy(byId("a"));
+    EXPECT_FLOAT_EQ(Light::active()->intensity, 0.5f);
+    byId("b").SetActive(false);
+    EXPECT_EQ(Light::active(), nullptr);
 }
 
 }  // namespace

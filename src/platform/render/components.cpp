@@ -151,8 +151,38 @@ void MeshRenderer::describe(Describe<MeshRenderer>& d) {
 }
 
 // ---- cameras and light ----------------------------------------------------------------------
+// Every camera and light alive, so the one in use is found each frame without walking every
+// object (puddles by the thousand); hierarchy order is walked for only when it decides. Never
+// freed: components may outlive static destruction at exit.
+namespace {
+template <class T>
+std::vector<T*>& alive() {
+    static auto* all = new std::vector<T*>;
+    return *all;
+}
+}  // namespace
+
+Camera::Camera() {
+    alive<Camera>().push_back(this);
+}
+Camera::~Camera() {
+    std::erase(alive<Camera>(), this);
+}
+
 Camera* Camera::active() {
     Camera* best = nullptr;
+    bool tie = false;
+    for (Camera* c : alive<Camera>()) {
+        if (!c->isActiveAndEnabled()) continue;
+        if (!best || c->depth > best->depth) {
+            best = c;
+            tie = false;
+        } else if (c->depth == best->depth) {
+            tie = true;
+        }
+    }
+    if (!tie) return best;
+    best = nullptr;
     for (Camera* c : FindObjectsOfType<Camera>()) {
         if (!c->isActiveAndEnabled() || c->pendingDestroy()) continue;
         if (!best || c->depth > best->depth) best = c;
@@ -190,10 +220,26 @@ void Camera::describe(Describe<Camera>& d) {
         .field("backgroundColor", &Camera::backgroundColor);
 }
 
+Light::Light() {
+    alive<Light>().push_back(this);
+}
+Light::~Light() {
+    std::erase(alive<Light>(), this);
+}
+
 Light* Light::active() {
-    for (Light* l : FindObjectsOfType<Light>())
-        if (l->isActiveAndEnabled() && !l->pendingDestroy()) return l;
-    return nullptr;
+    Light* shown = nullptr;
+    for (Light* l : alive<Light>()) {
+        if (!l->isActiveAndEnabled()) continue;
+        if (shown) {
+            // More than one: the first in hierarchy order.
+            for (Light* first : FindObjectsOfType<Light>())
+                if (first->isActiveAndEnabled() && !first->pendingDestroy()) return first;
+            return nullptr;
+        }
+        shown = l;
+    }
+    return shown;
 }
 
 void Light::describe(Describe<Light>& d) {

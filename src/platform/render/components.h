@@ -94,6 +94,11 @@ class Camera : public Behaviour {
     CameraClear clearFlags = CameraClear::Sky;
     Color backgroundColor{0.55f, 0.7f, 0.88f, 1};
 
+    Camera();
+    ~Camera() override;
+    Camera(const Camera&) = delete;
+    Camera& operator=(const Camera&) = delete;
+
     // Null when no camera is shown.
     static Camera* active();
     // World to eye space in the GL convention (looking down -z, right-handed).
@@ -117,6 +122,11 @@ class Light : public Behaviour {
     Color ambientColor{0.42f, 0.45f, 0.52f, 1};  // sky half; the ground half is a darker warm tone
     bool shadows = true;
     float shadowStrength = 0.8f;  // 0 no darkening .. 1 shadowed surfaces get ambient light only
+
+    Light();
+    ~Light() override;
+    Light(const Light&) = delete;
+    Light& operator=(const Light&) = delete;
 
     static Light* active();
     static void describe(Describe<Light>& d);
