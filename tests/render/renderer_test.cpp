@@ -117,6 +117,8 @@ TEST_F(RendererTest, EveryPatternIsDrawnByItsOwnProgram) {
                 std::to_string(p) + R"("}]}]})",
             "patterns.json", 0);
         const Picture pic = draw();
+        // Each pattern's program is built when something first shows that pattern.
+        EXPECT_EQ(renderer->stats().programsBuilt, p);
         // The middle half of the view, inside the quad.
         int reddish = 0, bluish = 0;
         for (int y = h / 4; y < h * 3 / 4; ++y)

@@ -144,6 +144,7 @@ struct Renderer::Impl {
     ShaderDialect dialect = ShaderDialect::Desktop330;
     // The lit program once per surface pattern (index: the Pattern's number).
     std::array<Program, kPatternCount> lit;
+    std::array<bool, kPatternCount> litRefused{};
     Program depth, mask, outline, sky, particles, lines;
     // Every primitive at every level of detail: index kind * kDetailLevels + detail.
     std::array<GpuMesh, kMeshCount * kDetailLevels> meshes;
@@ -214,17 +215,31 @@ struct Renderer::Impl {
             if (p->id) gl::DeleteProgram(p->id);
     }
 
-    bool build(std::string* error) {
-        for (int p = 0; p < kPatternCount; ++p) {
-            lit[static_cast<std::size_t>(p)].id =
-                compileProgram(shaderSource("lit"), dialect, error, patternDefine(p));
-            if (!lit[static_cast<std::size_t>(p)].id) {
-                if (error)
-                    *error =
-                        "the " + std::string(patternName(static_cast<Pattern>(p))) + " pattern: " + *error;
-                return false;
+    // The lit program of a pattern, built the first time something shows that pattern: each
+    // linked program keeps memory in the driver, and a scene rarely shows every pattern. One the
+    // driver refuses is said once and its surfaces drawn plain.
+    Program& litProgram(std::size_t pattern) {
+        if (pattern >= lit.size()) pattern = 0;
+        Program& p = lit[pattern];
+        if (p.id || pattern == 0) return p;
+        if (!litRefused[pattern]) {
+            std::string error;
+            p.id = compileProgram(shaderSource("lit"), dialect, &error,
+                                  patternDefine(static_cast<int>(pattern)));
+            if (p.id) {
+                ++stats.programsBuilt;
+                return p;
             }
+            litRefused[pattern] = true;
+            Log::error("[render] the " + std::string(patternName(static_cast<Pattern>(pattern))) +
+                       " pattern: " + error + "; its surfaces are drawn plain");
         }
+        return lit[0];
+    }
+
+    bool build(std::string* error) {
+        lit[0].id = compileProgram(shaderSource("lit"), dialect, error, patternDefine(0));
+        if (!lit[0].id) return false;
         for (auto [prog, name] : {std::pair{&depth, "depth"},
                                   {&mask, "mask"},
                                   {&outline, "outline"},
@@ -462,8 +477,7 @@ struct Renderer::Impl {
 
     // The lit program of the material's pattern, in use and with this frame's light and view set.
     void useMaterial(const Material& m) {
-        const auto index = static_cast<std::size_t>(m.pattern);
-        Program& p = lit[index < lit.size() ? index : 0];
+        Program& p = litProgram(static_cast<std::size_t>(m.pattern));
         p.use();
         if (p.frame != frameNumber) {
             p.frame = frameNumber;
@@ -514,7 +528,9 @@ struct Renderer::Impl {
 
     // ---- the frame ---------------------------------------------------------------------------
     void render(int width, int height) {
+        const int programsBuilt = stats.programsBuilt;
         stats = {};
+        stats.programsBuilt = programsBuilt;
         ++frameNumber;
         items.clear();
         outlines.clear();

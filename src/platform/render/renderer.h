@@ -24,6 +24,7 @@ struct RenderStats {
     bool shadowStillRedrawn = false;  // the kept map was drawn again this frame
     bool camera = false;              // a camera was found
     int outlinePixels = 0;            // pixels the outline highlight ran over
+    int programsBuilt = 0;            // pattern programs built so far (each on first use)
 };
 
 class Renderer {
