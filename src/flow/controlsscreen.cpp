@@ -112,6 +112,19 @@ std::string controlsscreen::labelOf(const std::string& action) const {
     return label.empty() ? action : label;
 }
 
+std::optional<std::string> controlsscreen::holderOf(const settings::Binding& b,
+                                                    const std::string& key) const {
+    if (auto other = settings::keyConflict(b.action, key, rebindable())) return labelOf(*other);
+    // An action's own default stays its to take back: the scene was made with it beside the fixed
+    // keys (take with an ad and restart share R, each on a screen that covers the other's).
+    if (key == b.defaultKey) return std::nullopt;
+    for (const Row& r : rows())
+        if (r.binding.action.empty() && r.binding.defaultKey == key) return r.label;
+    for (const settings::FixedKey& w : settings::kWindowKeys)
+        if (key == w.key) return std::string(w.label);
+    return std::nullopt;
+}
+
 void controlsscreen::OnEnable() {
     chosen_ = 0;
     say("");
@@ -193,8 +206,8 @@ void controlsscreen::take(const std::string& key) {
     const std::string label = labelOf(b.action);
     if (key == "Escape") {
         say("Kept " + settings::keyFor(b.action, b.defaultKey) + " for " + label);
-    } else if (auto other = settings::keyConflict(b.action, key, actions)) {
-        say(key + " is already the key of " + labelOf(*other) + ": choose another");
+    } else if (auto other = holderOf(b, key)) {
+        say(key + " is already the key of " + *other + ": choose another");
         Log::info(fmt::format("[controls] {} refused for {}: it is the key of {}", key, b.action, *other));
     } else if (settings::bindKey(b.action, key)) {
         say(label + " is now " + key);

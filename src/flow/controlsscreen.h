@@ -1,8 +1,10 @@
 #pragma once
 // The controls screen: lists the keys and gamepad buttons of the scene it is in (every shortcut of
 // the scene, hidden panels' included, and the walking keys where there is a cat to walk), and lets
-// the player give a rebindable action another keyboard key. A key another action of the screen
-// already has is refused with a message naming that action.
+// the player give a rebindable action another keyboard key. A key something else of the screen
+// already answers to (another action, a fixed key, a key of the window) is refused with a message
+// naming it.
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,9 @@ struct controlsscreen : Behaviour {
     std::vector<Row> rows() const;
     std::vector<settings::Binding> rebindable() const;
     std::string labelOf(const std::string& action) const;
+    // What already answers to `key` besides `b`'s action (another action, a fixed key of the scene,
+    // a key of the window): its label.
+    std::optional<std::string> holderOf(const settings::Binding& b, const std::string& key) const;
     void take(const std::string& key);
     void refresh();
     void say(const std::string& text);

@@ -7,6 +7,7 @@
 #include "platform/render/input_map.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
+#include "platform/ui/settings.h"
 
 namespace mewo::platform::render {
 
@@ -59,7 +60,9 @@ void GameWindow::handle(const SDL_Event& e) {
         case SDL_KEYDOWN: {
             if (e.key.repeat) break;
             const SDL_Keycode k = e.key.keysym.sym;
-            if (k == SDLK_F11 || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
+            // The window's own keys come first; the controls screen lets no action have them.
+            const std::string name = keyName(k);
+            if (name == settings::FullscreenKey || (k == SDLK_RETURN && (e.key.keysym.mod & KMOD_ALT))) {
                 toggleFullscreen();
                 break;
             }
@@ -75,16 +78,15 @@ void GameWindow::handle(const SDL_Event& e) {
                 });
                 break;
             }
-            if (k == SDLK_F5) {
+            if (name == settings::ThirdPersonKey) {
                 renderer_->thirdPerson = !renderer_->thirdPerson;
                 break;
             }
-            if (k == SDLK_F3) {
+            if (name == settings::StatisticsKey) {
                 showStats_ = !showStats_;
                 break;
             }
             if (scripted_) break;
-            const std::string name = keyName(k);
             if (!name.empty()) pressKey(name);
             break;
         }

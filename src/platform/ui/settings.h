@@ -70,6 +70,17 @@ struct Binding {
 };
 std::optional<std::string> keyConflict(std::string_view action, std::string_view key,
                                        const std::vector<Binding>& others);
+// Keys the window answers itself in every scene before any shortcut sees them; no action may have one.
+inline constexpr const char* FullscreenKey = "F11";
+inline constexpr const char* ThirdPersonKey = "F5";
+inline constexpr const char* StatisticsKey = "F3";
+struct FixedKey {
+    const char* key;
+    const char* label;
+};
+inline constexpr FixedKey kWindowKeys[] = {{FullscreenKey, "Fullscreen"},
+                                           {ThirdPersonKey, "Third-person view"},
+                                           {StatisticsKey, "Frame statistics"}};
 // The held actions of the first-person controller and their keys by default.
 const std::vector<Binding>& movementBindings();
 // Stores the key of `action` (and flushes); false for a name the input layer does not know.
