@@ -382,15 +382,23 @@ struct Renderer::Impl {
         const Transform& t = obj.transform();
         // Most objects (puddles by the thousand, walls, furniture) carry nothing but their
         // transform and mesh: no animator, outline, particles or line to look up.
+        // A renderer is told by its registered type first: a cast across the game's libraries
+        // compares type names, ten thousand times a frame.
+        static const TypeInfo* const rendererType = &Registry::get<MeshRenderer>();
         MeshRenderer* mr = nullptr;
         bool meshOnly = true;
         for (const auto& c : obj.components()) {
             if (c.get() == &t) continue;
-            if (!mr)
+            if (!mr) {
+                if (&c->type() == rendererType) {
+                    mr = static_cast<MeshRenderer*>(c.get());
+                    continue;
+                }
                 if (auto* m = dynamic_cast<MeshRenderer*>(c.get())) {
                     mr = m;
                     continue;
                 }
+            }
             meshOnly = false;
         }
         if (mr && !mr->enabled()) mr = nullptr;
