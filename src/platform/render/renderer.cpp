@@ -145,7 +145,7 @@ struct Renderer::Impl {
     // The lit program once per surface pattern (index: the Pattern's number).
     std::array<Program, kPatternCount> lit;
     std::array<bool, kPatternCount> litRefused{};
-    Program depth, mask, outline, sky, particles, lines;
+    Program depth, outline, sky, particles, lines;
     // Every primitive at every level of detail: index kind * kDetailLevels + detail.
     std::array<GpuMesh, kMeshCount * kDetailLevels> meshes;
     GLuint instanceVbo = 0;
@@ -211,7 +211,7 @@ struct Renderer::Impl {
         if (maskTex) gl::DeleteTextures(1, &maskTex);
         for (Program& p : lit)
             if (p.id) gl::DeleteProgram(p.id);
-        for (Program* p : {&depth, &mask, &outline, &sky, &particles, &lines})
+        for (Program* p : {&depth, &outline, &sky, &particles, &lines})
             if (p->id) gl::DeleteProgram(p->id);
     }
 
@@ -241,7 +241,6 @@ struct Renderer::Impl {
         lit[0].id = compileProgram(shaderSource("lit"), dialect, error, patternDefine(0));
         if (!lit[0].id) return false;
         for (auto [prog, name] : {std::pair{&depth, "depth"},
-                                  {&mask, "mask"},
                                   {&outline, "outline"},
                                   {&sky, "sky"},
                                   {&particles, "particles"},
@@ -967,8 +966,9 @@ struct Renderer::Impl {
             gl::Clear(GL_COLOR_BUFFER_BIT);
             gl::Disable(GL_DEPTH_TEST);
             gl::Disable(GL_CULL_FACE);
-            mask.use();
-            mask.mat4("uViewProj", viewProj);
+            // The depth program writes 1 where its colour goes: the mask's one channel.
+            depth.use();
+            depth.mat4("uViewProj", viewProj);
             const std::size_t from = i;
             for (; i < draws.size() && draws[i].first == o; ++i)
                 drawInstances(draws[i].second.mesh, draws[i].second.first, draws[i].second.count);

@@ -387,13 +387,9 @@ void main() { fragColor = vColor; }
 
 const std::vector<ShaderSource>& shaderSources() {
     static const std::vector<ShaderSource> all = {
-        {"lit", kLitVertex.c_str(), kLitFragment.c_str()},
-        {"depth", kDepthVertex.c_str(), kDepthFragment},
-        {"mask", kDepthVertex.c_str(), kDepthFragment},
-        {"outline", kFullScreenVertex, kOutlineFragment},
-        {"sky", kFarPlaneVertex, kSkyFragment},
-        {"particles", kParticleVertex, kParticleFragment},
-        {"lines", kLineVertex, kLineFragment},
+        {"lit", kLitVertex.c_str(), kLitFragment.c_str()}, {"depth", kDepthVertex.c_str(), kDepthFragment},
+        {"outline", kFullScreenVertex, kOutlineFragment},  {"sky", kFarPlaneVertex, kSkyFragment},
+        {"particles", kParticleVertex, kParticleFragment}, {"lines", kLineVertex, kLineFragment},
     };
     return all;
 }
