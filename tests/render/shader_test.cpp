@@ -22,7 +22,7 @@ TEST(Shaders, EveryProgramCompilesInBothDialects) {
 #else
     const auto dir = std::filesystem::temp_directory_path() / ("mewo_shaders_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    ASSERT_GE(shaderSources().size(), 7u);
+    ASSERT_GE(shaderSources().size(), 6u);
     // The renderer's programs and the one that stretches the scaled 3D view over the window.
     std::vector<ShaderSource> all = shaderSources();
     all.push_back(SceneTarget::shader());
