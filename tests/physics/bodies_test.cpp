@@ -115,6 +115,45 @@ TEST_F(physics, KinematicBodiesFollowTheirTransformAndSwitchToDynamic) {
     EXPECT_EQ(cup.transform().position(), Vector3(0, 4, 0)) << "kinematic again: it stays put";
 }
 
+// A collider belongs to the nearest body above it, however the objects between were moved about.
+TEST_F(physics, AColliderJoinsAndLeavesBodiesAsItsParentsAreReparented) {
+    load(R"({"objects": [
+        {"id": "tray", "name": "Tray", "transform": {"position": [0, 2, 0]},
+         "components": [{"type": "Rigidbody", "isKinematic": true}, {"type": "BoxCollider", "size": [1, 0.1, 1]}]},
+        {"id": "holder", "name": "Holder", "transform": {"position": [5, 2, 0]},
+         "children": [{"id": "lid", "name": "Lid", "transform": {"position": [0, 0.5, 0]},
+                       "components": [{"type": "BoxCollider", "size": [0.2, 0.2, 0.2]}]}]}
+    ]})");
+    Rigidbody* tray = byId("tray").GetComponent<Rigidbody>();
+    auto lidBody = [](const Vector3& above) {
+        RaycastHit hit;
+        if (!Physics::Raycast(above, Vector3(0, -1, 0), 3, Physics::AllLayers, hit))
+            return std::string("nothing");
+        if (hit.gameObject->name != "Lid" && hit.gameObject->name != "Tray")
+            return std::string("something else");
+        return std::string(hit.rigidbody.get() ? hit.rigidbody->gameObject().name : "no body");
+    };
+    steps(1);
+    ASSERT_EQ(lidBody(Vector3(5, 4, 0)), "no body");
+
+    // The holder (not the lid itself) goes onto the tray: the lid joins the tray's body.
+    byId("holder").transform().SetParent(&byId("tray").transform());
+    steps(1);
+    EXPECT_EQ(lidBody(Vector3(5, 4, 0)), "Tray");
+    byId("tray").transform().setPosition(Vector3(0, 2, 3));
+    steps(1);
+    EXPECT_EQ(lidBody(Vector3(5, 4, 3)), "Tray") << "and moves with it";
+    EXPECT_EQ(tray, byId("tray").GetComponent<Rigidbody>());
+
+    // Off again, where it is: a collider of its own.
+    byId("holder").transform().SetParent(nullptr);
+    steps(1);
+    EXPECT_EQ(lidBody(Vector3(5, 4, 3)), "no body");
+    byId("tray").transform().setPosition(Vector3(0, 2, 0));
+    steps(1);
+    EXPECT_EQ(lidBody(Vector3(5, 4, 3)), "no body") << "left behind when the tray moves";
+}
+
 TEST_F(physics, TransformWritesTeleportDynamicBodiesKeepingTheirVelocity) {
     load(kFloating);
     GameObject& b = byId("b");

@@ -69,6 +69,34 @@ TEST_F(physics, RaycastTakesTheNearestHitUnderTheMaskSkippingTriggers) {
     EXPECT_FALSE(Physics::Raycast(origin, Vector3(0), Physics::Infinity, all)) << "no direction, no ray";
 }
 
+// Queries between steps find a body where the last step left it: here a light box struck by a
+// heavy one, sent off in the very step that saw it at rest.
+TEST_F(physics, QueriesBetweenStepsFindAStruckBodyWhereTheStepLeftIt) {
+    load(R"({"objects": [
+        {"id": "ram", "name": "Ram", "transform": {"position": [0, 1, 0]},
+         "components": [{"type": "Rigidbody", "mass": 10, "useGravity": false},
+                        {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]}]},
+        {"id": "box", "name": "Box", "transform": {"position": [1.2, 1, 0]},
+         "components": [{"type": "Rigidbody", "mass": 0.1, "useGravity": false},
+                        {"type": "BoxCollider", "size": [0.1, 0.1, 0.1]}]}
+    ]})");
+    byId("ram").GetComponent<Rigidbody>()->setVelocity(Vector3(40, 0, 0));
+    bool struck = false;
+    for (int i = 0; i < 12; ++i) {
+        steps(1);
+        for (const char* id : {"ram", "box"}) {
+            const Vector3 at = byId(id).transform().position();
+            RaycastHit hit;
+            EXPECT_TRUE(
+                Physics::Raycast(at + Vector3(0, 1, 0), Vector3(0, -1, 0), 2, Physics::AllLayers, hit) &&
+                hit.gameObject.get() == &byId(id))
+                << id << " not found at x " << at.x << " after step " << i;
+        }
+        struck = struck || byId("box").GetComponent<Rigidbody>()->velocity().x > 10;
+    }
+    EXPECT_TRUE(struck) << "the box was sent off";
+}
+
 TEST_F(physics, ShortRaysStartingJustOffASurfaceStillHitIt) {
     // A falling particle's last step often starts a hair above the floor.
     load(R"({"objects": [
