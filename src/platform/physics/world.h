@@ -63,7 +63,7 @@ struct ColliderSlot {
         btTransform pose;                  // its pose then: a moved object is tested again
         std::vector<ColliderSlot*> slots;  // the colliders of it the trigger touched
     };
-    std::vector<Seen> seen;
+    std::vector<Seen> seen, seenNext;  // seenNext: scratch of the step, kept for its storage
     // The whole cache stands only for the trigger as it was when it was filled: the stamp of the
     // trigger's own Bullet object then (a rebuilt trigger starts afresh), the world's layerEpoch
     // then (any layer change or matrix change since empties it) and the trigger's pose then (a
@@ -174,6 +174,10 @@ struct WorldImpl {
         float separation;
     };
     std::map<PairKey, Touch> overlaps;  // trigger pairs overlapping after the last step
+    // Scratch of the step: the objects near the trigger being tested, and the trigger pairs
+    // overlapping now (sorted by key once all are in).
+    std::vector<const btCollisionObject*> near;
+    std::vector<std::pair<PairKey, Touch>> overlapping;
 
     // ---- registration ----
     void addCollider(Collider& c);
@@ -195,7 +199,8 @@ struct WorldImpl {
     // ---- stepping ----
     void step(double dt);
     bool drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const;
-    void testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping);
+    // Appends the trigger's pairs overlapping now to `overlapping`.
+    void testTrigger(ColliderSlot& t);
     // The contacts of a found pair in its manifold, in the manifold's order.
     void contactsOf(const Found& f, std::vector<Contact>& out) const;
     // Whether a collider's contacts may have changed this step (see touching).

@@ -156,12 +156,15 @@ void WorldImpl::step(double dt) {
     for (auto& bp : bodies) bp->stirred = false;
 
     // Trigger pairs overlapping now.
-    std::map<PairKey, Touch> overlapping;
-    for (auto& sp : colliders) {
-        ColliderSlot& t = *sp;
-        if (!t.present || t.role != Role::Trigger || !t.object) continue;
-        testTrigger(t, overlapping);
-    }
+    overlapping.clear();
+    for (auto& sp : colliders)
+        if (sp->present && sp->role == Role::Trigger && sp->object) testTrigger(*sp);
+    auto byKey = [](const auto& x, const auto& y) { return x.first < y.first; };
+    std::sort(overlapping.begin(), overlapping.end(), byKey);
+    // Two triggers in each other give their pair twice.
+    overlapping.erase(std::unique(overlapping.begin(), overlapping.end(),
+                                  [](const auto& x, const auto& y) { return x.first == y.first; }),
+                      overlapping.end());
     // Each event keeps its colliders' anchors: should game code tear objects down on the spot
     // (an immediate scene load), the events that name them are dropped, not followed.
     struct Event {
@@ -170,13 +173,17 @@ void WorldImpl::step(double dt) {
         bool enter;
     };
     std::vector<Event> events;
+    auto now = [&](const PairKey& key) {
+        return std::binary_search(overlapping.begin(), overlapping.end(), std::pair<PairKey, Touch>{key, {}},
+                                  byKey);
+    };
     for (auto& [key, p] : overlaps)
-        if (!overlapping.count(key))
-            events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), false});
+        if (!now(key)) events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), false});
     for (auto& [key, p] : overlapping)
         if (!overlaps.count(key))
             events.push_back({p, p.a->collider->anchor(), p.b->collider->anchor(), true});
-    overlaps = std::move(overlapping);
+    // Unchanged unless something entered or left.
+    if (!events.empty()) overlaps = std::map<PairKey, Touch>(overlapping.begin(), overlapping.end());
     std::vector<std::pair<std::shared_ptr<detail::Anchor>, std::shared_ptr<detail::Anchor>>> pairAnchors;
     for (const Entered& p : entered)
         pairAnchors.emplace_back(p.a->collider->anchor(), p.b->collider->anchor());
@@ -242,7 +249,7 @@ bool WorldImpl::drawnPose(const BodySlot& b, Vector3& position, Quaternion& rota
 // Overlap test of one trigger, by pairs: the broadphase gives the objects near it, the layer and
 // self filters drop what could never count, and the narrowphase runs only for a pair where either
 // side was rebuilt or moved since the last step; otherwise the shapes it touched last time stand.
-void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlapping) {
+void WorldImpl::testTrigger(ColliderSlot& t) {
     const std::uint32_t bit = 1u << t.layer;
     auto counts = [&](const ColliderSlot& s) {
         return s.present && s.role != Role::None && &s != &t &&
@@ -265,17 +272,19 @@ void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlappi
     };
     struct Near : btBroadphaseAabbCallback {
         const btCollisionObject* self;
-        std::vector<const btCollisionObject*> found;
+        std::vector<const btCollisionObject*>* found;
         bool process(const btBroadphaseProxy* p) override {
             auto* o = static_cast<const btCollisionObject*>(p->m_clientObject);
-            if (o != self) found.push_back(o);
+            if (o != self) found->push_back(o);
             return true;
         }
-    } near;
-    near.self = t.object.get();
+    } nearBy;
+    near.clear();
+    nearBy.self = t.object.get();
+    nearBy.found = &near;
     btVector3 mn, mx;
     t.object->getCollisionShape()->getAabb(t.object->getWorldTransform(), mn, mx);
-    broadphase.aabbTest(mn, mx, near);
+    broadphase.aabbTest(mn, mx, nearBy);
 
     const btTransform& pose = t.object->getWorldTransform();
     if (t.seenStamp != t.stamp || t.seenEpoch != layerEpoch || !(t.seenPose == pose)) {
@@ -284,9 +293,9 @@ void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlappi
         t.seenEpoch = layerEpoch;
         t.seenPose = pose;
     }
-    std::vector<ColliderSlot::Seen> seen;
-    seen.reserve(near.found.size());
-    for (const btCollisionObject* o : near.found) {
+    std::vector<ColliderSlot::Seen>& seen = t.seenNext;
+    seen.clear();
+    for (const btCollisionObject* o : near) {
         if (!candidate(o)) continue;
         const std::uint64_t stamp = stampOf(o);
         const btTransform& oPose = o->getWorldTransform();
@@ -316,13 +325,13 @@ void WorldImpl::testTrigger(ColliderSlot& t, std::map<PairKey, Touch>& overlappi
         world.contactPairTest(t.object.get(), const_cast<btCollisionObject*>(o), touched);
         seen.push_back({o, stamp, oPose, std::move(touched.slots)});
     }
-    t.seen = std::move(seen);
+    std::swap(t.seen, seen);
     for (const ColliderSlot::Seen& e : t.seen)
         for (ColliderSlot* s : e.slots) {
             if (!counts(*s)) continue;
             const bool first = t.id < s->id;
-            overlapping[first ? PairKey{t.id, s->id} : PairKey{s->id, t.id}] =
-                first ? Touch{&t, s} : Touch{s, &t};
+            overlapping.push_back(first ? std::pair{PairKey{t.id, s->id}, Touch{&t, s}}
+                                        : std::pair{PairKey{s->id, t.id}, Touch{s, &t}});
         }
 }
 

@@ -122,6 +122,7 @@ void WorldImpl::removeFromWorld(ColliderSlot& s) {
     s.shape.reset();
     s.triangles.reset();
     s.seen.clear();
+    s.seenNext.clear();
     s.role = Role::None;
     s.body = nullptr;
     s.childIndex = -1;
