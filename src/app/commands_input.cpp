@@ -1,12 +1,13 @@
 // Script commands for the player's keyboard and gamepad: `press KEY` and `press-pad BUTTON` press a
 // key or gamepad button as the window does, through the shortcuts shown at that moment (and their
-// rebound keys).
+// rebound keys) that a click could get to on the reference screen.
 #include <fmt/format.h>
 
 #include <algorithm>
 
 #include "app/script.h"
 #include "platform/core/log.h"
+#include "platform/render/ui_layout.h"
 #include "platform/ui/ui.h"
 
 namespace mewo::app {
@@ -15,8 +16,8 @@ namespace {
 using namespace mewo::platform;
 
 // A command that presses `name`'s argument through `press` (a key or a gamepad button).
-void addPress(const char* name, const std::vector<std::string>& (*known)(), int (*press)(const std::string&),
-              std::string usage) {
+void addPress(const char* name, const std::vector<std::string>& (*known)(),
+              int (*press)(const std::string&, const ShortcutReach&), std::string usage) {
     addScriptCommand({name,
                       [known, usage](const ScriptLine& l) -> std::optional<std::string> {
                           const auto& names = known();
@@ -26,7 +27,7 @@ void addPress(const char* name, const std::vector<std::string>& (*known)(), int 
                           return std::nullopt;
                       },
                       [name, press](ScriptPlayer&, const ScriptLine& l) {
-                          const int n = press(l.args[0]);
+                          const int n = press(l.args[0], render::keyReach(1920, 1080));
                           Log::info(fmt::format("[script] {} {}: {} pressed", name, l.args[0], n));
                           return true;
                       }});

@@ -130,20 +130,22 @@ TEST_F(comfort, AReboundKeyPressesItsButtonAndTheOldKeyNoLonger) {
         {"type": "KeyShortcut", "key": "P"}]}]})",
                                     "keys.json");
     frames(1);
+    // Nothing is drawn over the fixture's buttons: every key gets to them.
+    const ShortcutReach reach = [](const Button&) { return true; };
     int pee = 0, menu = 0;
     object("pee").GetComponent<Button>()->AddListener([&] { ++pee; });
     object("menu").GetComponent<Button>()->AddListener([&] { ++menu; });
-    EXPECT_EQ(pressShortcutKey("P"), 2);
+    EXPECT_EQ(pressShortcutKey("P", reach), 2);
     EXPECT_EQ(pee, 1);
     ASSERT_TRUE(settings::bindKey("pee", "O"));
     EXPECT_EQ(Store::GetString("Key_pee"), "O");
-    EXPECT_EQ(pressShortcutKey("P"), 1) << "only the shortcut without an action keeps its key";
+    EXPECT_EQ(pressShortcutKey("P", reach), 1) << "only the shortcut without an action keeps its key";
     EXPECT_EQ(pee, 1);
-    EXPECT_EQ(pressShortcutKey("O"), 1);
+    EXPECT_EQ(pressShortcutKey("O", reach), 1);
     EXPECT_EQ(pee, 2);
     EXPECT_FALSE(settings::bindKey("pee", "NoSuchKey"));
     Store::SetString("Key_pee", "NoSuchKey");
-    EXPECT_EQ(pressShortcutKey("P"), 2) << "a stored name that is no key reads as the default";
+    EXPECT_EQ(pressShortcutKey("P", reach), 2) << "a stored name that is no key reads as the default";
     EXPECT_EQ(warnings("[settings] Key_pee"), 1);
 }
 

@@ -31,6 +31,7 @@
 #include "platform/nav/nav.h"
 #include "platform/physics/physics.h"
 #include "platform/render/components.h"
+#include "platform/render/ui_layout.h"
 #include "platform/store/store.h"
 #include "platform/ui/ui.h"
 #include "props/key.h"
@@ -368,11 +369,17 @@ TEST_F(house_play, ThePauseControlsAndTheirKeysAreWired) {
     ASSERT_FALSE(HasFatalFailure());
     press("questdescriptionclose");  // the house opens on the quest description
     const int clicksBefore = Mewo_Music_Manager::instance->button_->playCount();
-    EXPECT_EQ(pressShortcutKey("Escape"), 1);
+    const ShortcutReach reach = render::keyReach(1920, 1080);
+    // The pause button lies under the look pad's clear touch area, which lets it have the key.
+    EXPECT_EQ(pressShortcutKey("Escape", reach), 1);
     EXPECT_TRUE(obj("gm_pause_panel").activeSelf());
     EXPECT_FLOAT_EQ(Time::timeScale(), 0.1f);
     EXPECT_TRUE(obj("adloading").activeSelf()) << "an interstitial was asked for";
-    EXPECT_EQ(pressShortcutKey("Return"), 1);
+    // Its "Loading ad..." panel lies over the pause menu: Return gets to resume once it is gone.
+    EXPECT_EQ(pressShortcutKey("Return", reach), 0);
+    ASSERT_TRUE(runUntil([] { return !shown("adloading") && !inBackground(); }, 60));
+    EXPECT_TRUE(obj("gm_pause_panel").activeSelf());
+    EXPECT_EQ(pressShortcutKey("Return", reach), 1);
     EXPECT_FALSE(obj("gm_pause_panel").activeSelf());
     EXPECT_FLOAT_EQ(Time::timeScale(), 1.0f);
     EXPECT_EQ(Mewo_Music_Manager::instance->button_->playCount() - clicksBefore, 2);

@@ -138,6 +138,54 @@ TEST_F(UiLayoutTest, ThePressGoesToTheTopmostShownButtonUnderIt) {
     EXPECT_EQ(pressed({100, 100}), "blocked");
 }
 
+// A button in a corner under a clear touch area (the look pad), one wholly under a card, one
+// partly under it, one off the screen, one without a rect.
+constexpr const char* kKeys = R"({"objects": [
+  {"id": "corner", "name": "Corner", "components": [{"type": "UIRect", "anchorMin": [1, 1], "anchorMax": [1, 1], "pivot": [1, 1], "sizeDelta": [120, 120]},
+                                               {"type": "Image"}, {"type": "Button"}]},
+  {"id": "hidden", "name": "Hidden", "components": [{"type": "UIRect", "anchoredPosition": [-400, 0], "sizeDelta": [200, 100]},
+                                               {"type": "Image"}, {"type": "Button"}]},
+  {"id": "edge", "name": "Edge", "components": [{"type": "UIRect", "anchoredPosition": [-240, -200], "sizeDelta": [200, 100]},
+                                               {"type": "Image"}, {"type": "Button"}]},
+  {"id": "away", "name": "Away", "components": [{"type": "UIRect", "anchoredPosition": [3000, 0], "sizeDelta": [200, 100]},
+                                               {"type": "Image"}, {"type": "Button"}]},
+  {"id": "bare", "name": "Bare", "components": [{"type": "Button"}]},
+  {"id": "card", "name": "Card", "components": [{"type": "UIRect", "anchoredPosition": [-355, -75], "sizeDelta": [390, 370]},
+                                               {"type": "Image", "color": [0.2, 0.2, 0.2, 1]}]},
+  {"id": "pad", "name": "Pad", "components": [{"type": "UIRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                                              {"type": "Image", "sprite": "lookpad", "color": [1, 1, 1, 0]}]},
+  {"id": "sheet", "name": "Sheet", "active": false,
+   "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+                  {"type": "Image", "color": [0, 0, 0, 0.5]}]}]})";
+
+TEST_F(UiLayoutTest, AKeyGetsToTheButtonsAClickCouldGetTo) {
+    load(kKeys);
+    UiLayout layout;
+    auto reaches = [&](const char* id) {
+        layout.build(1920, 1080);
+        return layout.reaches(*byId(id).GetComponent<Button>());
+    };
+    // The clear touch area over the corner lets the button under it have presses, and keeps the
+    // rest of its half of the screen.
+    EXPECT_TRUE(reaches("corner"));
+    EXPECT_EQ(layout.hitTest({1860, 60}).button, byId("corner").GetComponent<Button>());
+    const auto pad = layout.hitTest({1500, 500});
+    EXPECT_EQ(pad.button, nullptr);
+    ASSERT_GE(pad.node, 0);
+    EXPECT_EQ(layout.nodes()[static_cast<std::size_t>(pad.node)].object->name, "Pad");
+    // Wholly under the card: no; with a strip left out of it: yes (the card spans x 410..800, Edge
+    // 620..820, so only Edge's last tenth is free).
+    EXPECT_FALSE(reaches("hidden"));
+    EXPECT_TRUE(reaches("edge"));
+    EXPECT_FALSE(reaches("away")) << "off the screen";
+    EXPECT_FALSE(reaches("bare")) << "not on the screen at all";
+    byId("card").SetActive(false);
+    EXPECT_TRUE(reaches("hidden"));
+    // A panel over everything leaves a key nothing, as it leaves a click nothing.
+    byId("sheet").SetActive(true);
+    for (const char* id : {"corner", "hidden", "edge"}) EXPECT_FALSE(reaches(id)) << id;
+}
+
 TEST_F(UiLayoutTest, PersistentObjectsAreDrawnAfterTheScenesAndSoOnTop) {
     load(R"({"objects": [
       {"id": "overlay", "name": "Overlay", "components": [{"type": "UIRect", "sizeDelta": [300, 300]}, {"type": "Button"}]},

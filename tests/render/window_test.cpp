@@ -503,7 +503,14 @@ constexpr const char* kControls = R"({"objects": [
         {"type": "KeyShortcut", "key": "L"}]},
      {"id": "volume", "name": "Volume", "components": [
         {"type": "UIRect", "anchoredPosition": [0, -250], "sizeDelta": [900, 90]},
-        {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 2}]}]}]})";
+        {"type": "Slider", "minValue": 0, "maxValue": 10, "value": 2}]},
+     {"id": "sheet", "name": "Sheet", "active": false, "components": [
+        {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.6]}],
+      "children": [
+        {"id": "sheetok", "name": "SheetOk", "components": [
+           {"type": "UIRect", "anchoredPosition": [0, -420], "sizeDelta": [300, 120]}, {"type": "Image"},
+           {"type": "Button", "onClick": [{"target": "#probe", "component": "ClickProbe", "method": "Hit", "arg": "sheet"}]},
+           {"type": "KeyShortcut", "key": "E"}]}]}]}]})";
 
 Vector2 centreOf(const UiLayout& l, const std::string& name, float fx = 0.5f) {
     for (const UiNode& n : l.nodes())
@@ -626,10 +633,20 @@ TEST_F(WindowTest, PressesKeysAndDragsReachTheRightControlsAndAreRecorded) {
     frame();
     EXPECT_NEAR(s->value(), 7.5f, 0.6f);
 
+    // A panel over the screen takes the key it shares with a button under it, as it takes clicks.
+    Engine::get().findById("sheet")->SetActive(true);
+    hits.clear();
+    pushKey(SDLK_e);
+    frame();
+    EXPECT_EQ(hits, std::vector<std::string>({"sheet"}));
+    Engine::get().findById("sheet")->SetActive(false);
+    frame();
+
     const std::string script = rec.script({});
     EXPECT_THAT(script, HasSubstr("frames 2\nclick /Canvas/High\n"));
     EXPECT_THAT(script, HasSubstr("click /Canvas/Low\n"));
     EXPECT_THAT(script, HasSubstr("slide /Canvas/Volume 7."));
+    EXPECT_THAT(script, HasSubstr("click /Canvas/Sheet/SheetOk\n"));
     EXPECT_THAT(script, ::testing::Not(HasSubstr("Locked")));
 
     // What was drawn: the red top button over the blue one, the slider's knob.

@@ -433,7 +433,8 @@ void UiPainter::drawUi(const UiLayout& layout, const UiState& state) {
             if (n.button && !n.button->canBePressed()) alpha = 0.55f;
             text(r, t.text, t.fontSize * scale, toImColor(t.color, alpha), std::clamp(align, 0, 2));
         }
-        if (n.shortcut && n.button && n.button->canBePressed()) {
+        // A badge only where the key gets to its button: none under a panel drawn over it.
+        if (n.shortcut && n.button && n.button->canBePressed() && layout.reaches(*n.button)) {
             const KeyShortcut& k = *n.shortcut;
             const std::string name =
                 state.gamepad && !k.gamepadButton.empty() ? k.gamepadButton : k.currentKey();

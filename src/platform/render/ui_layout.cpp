@@ -1,6 +1,7 @@
 #include "platform/render/ui_layout.h"
 
 #include <algorithm>
+#include <optional>
 
 #include "platform/core/engine_internal.h"
 
@@ -68,10 +69,11 @@ void UiLayout::visit(GameObject& obj, int parent, const ScreenRect& parentRect, 
 }
 
 UiLayout::Hit UiLayout::hitTest(Vector2 point) const {
-    Hit hit;
+    std::optional<Hit> touchArea;
     for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
         const UiNode& n = nodes_[static_cast<std::size_t>(i)];
         if (!n.rect.contains(point) || !(n.image || n.button || n.slider)) continue;
+        Hit hit;
         hit.blocked = true;
         hit.node = i;
         for (int a = i; a >= 0; a = nodes_[static_cast<std::size_t>(a)].parent) {
@@ -85,15 +87,54 @@ UiLayout::Hit UiLayout::hitTest(Vector2 point) const {
                 return hit;
             }
         }
-        return hit;
+        if (!touchArea && n.image && n.image->color.a < 0.05f) {
+            touchArea = hit;
+            continue;
+        }
+        return touchArea ? *touchArea : hit;
     }
-    return hit;
+    return touchArea ? *touchArea : Hit{};
 }
 
 int UiLayout::indexOf(const GameObject* obj) const {
     for (std::size_t i = 0; i < nodes_.size(); ++i)
         if (nodes_[i].object == obj) return static_cast<int>(i);
     return -1;
+}
+
+bool UiLayout::reaches(const Button& b) const {
+    const int self = indexOf(&b.gameObject());
+    if (self < 0) return false;
+    // The part of the rect on the screen, cut into cells by the edges of everything drawn after
+    // it: each cell is wholly under a given rect or wholly out of it, so its centre answers for it.
+    const ScreenRect& own = nodes_[static_cast<std::size_t>(self)].rect;
+    const ScreenRect r{std::max(own.x0, 0.0f), std::max(own.y0, 0.0f), std::min(own.x1, width_),
+                       std::min(own.y1, height_)};
+    if (r.width() <= 0 || r.height() <= 0) return false;
+    std::vector<float> xs{r.x0, r.x1}, ys{r.y0, r.y1};
+    for (std::size_t i = static_cast<std::size_t>(self) + 1; i < nodes_.size(); ++i) {
+        const ScreenRect& o = nodes_[i].rect;
+        for (float x : {o.x0, o.x1})
+            if (x > r.x0 && x < r.x1) xs.push_back(x);
+        for (float y : {o.y0, o.y1})
+            if (y > r.y0 && y < r.y1) ys.push_back(y);
+    }
+    std::sort(xs.begin(), xs.end());
+    std::sort(ys.begin(), ys.end());
+    for (std::size_t i = 0; i + 1 < xs.size(); ++i)
+        for (std::size_t j = 0; j + 1 < ys.size(); ++j)
+            if (xs[i + 1] > xs[i] && ys[j + 1] > ys[j] &&
+                hitTest({(xs[i] + xs[i + 1]) / 2, (ys[j] + ys[j + 1]) / 2}).button == &b)
+                return true;
+    return false;
+}
+
+ShortcutReach keyReach(float width, float height) {
+    return [width, height](const Button& b) {
+        UiLayout layout;
+        layout.build(width, height);
+        return layout.reaches(b);
+    };
 }
 
 }  // namespace mewo::platform::render

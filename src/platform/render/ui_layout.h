@@ -48,7 +48,9 @@ class UiLayout {
 
     // What a press at `point` reaches: the topmost shown image, button or slider under it takes the
     // press, and hands it to the nearest button or slider on it or above it. Null when that one
-    // cannot be pressed (not interactable) or there is none: the press is swallowed.
+    // cannot be pressed (not interactable) or there is none: the press is swallowed. A clear image
+    // that is no button's (a touch area: the look pad) lets a button or slider under it have the
+    // press, and takes it where there is none.
     struct Hit {
         Button* button = nullptr;
         Slider* slider = nullptr;
@@ -58,6 +60,9 @@ class UiLayout {
     Hit hitTest(Vector2 point) const;
     // The node of an object, or -1.
     int indexOf(const GameObject* obj) const;
+    // Whether a click could get to `b`: it is laid out, and a press somewhere on it, on the screen,
+    // goes to it (not all of it lies under something drawn after it that takes presses).
+    bool reaches(const Button& b) const;
 
   private:
     void visit(GameObject& obj, int parent, const ScreenRect& parentRect, int depth);
@@ -65,5 +70,9 @@ class UiLayout {
     float scale_ = 1;
     float width_ = 0, height_ = 0;
 };
+
+// A key press's reach on a screen of this size: what a click could get to, laid out anew each
+// time it is asked.
+ShortcutReach keyReach(float width, float height);
 
 }  // namespace mewo::platform::render

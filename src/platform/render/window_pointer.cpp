@@ -10,18 +10,11 @@
 namespace mewo::platform::render {
 
 void GameWindow::shortcutPresses(const std::function<bool(const KeyShortcut&)>& match) {
-    // As pressShortcutKey does: collect first, since a press may show or hide other shortcuts; each
-    // press is written down as a click of its button.
-    std::vector<Ref<KeyShortcut>> hits;
-    for (KeyShortcut* k : FindObjectsOfType<KeyShortcut>())
-        if (match(*k)) hits.emplace_back(k);
-    for (auto& k : hits) {
-        if (!k || !k->isActiveAndEnabled()) continue;
-        auto* b = k->gameObject().GetComponent<Button>();
-        if (!b || !b->canBePressed()) continue;
-        recordLine("click " + selectorFor(k->gameObject()));
-        k->trigger();
-    }
+    int w = 0, h = 0;
+    pixelSize(&w, &h);
+    // Each press is written down as a click of its button.
+    pressShortcuts(match, keyReach(static_cast<float>(w), static_cast<float>(h)),
+                   [&](KeyShortcut& k) { recordLine("click " + selectorFor(k.gameObject())); });
 }
 
 void GameWindow::pressKey(const std::string& name) {
@@ -32,10 +25,7 @@ void GameWindow::pressKey(const std::string& name) {
     }
     if (deliverCapturedKey(name)) return;
     if (name == "Escape" && captured_) setCaptured(false);
-    shortcutPresses([&](const KeyShortcut& k) {
-        const std::string current = k.currentKey();
-        return !current.empty() && current == name;
-    });
+    shortcutPresses([&](const KeyShortcut& k) { return answersKey(k, name); });
 }
 
 void GameWindow::pressGamepad(const std::string& name) {
@@ -44,8 +34,7 @@ void GameWindow::pressGamepad(const std::string& name) {
         if (name == "B" || name == "Back") pressKey("Escape");
         return;
     }
-    shortcutPresses(
-        [&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == name; });
+    shortcutPresses([&](const KeyShortcut& k) { return answersGamepad(k, name); });
 }
 
 float GameWindow::sliderValueAt(const Slider& s, const ScreenRect& r, float x) const {

@@ -137,18 +137,22 @@ const std::vector<std::string>& knownGamepadButtonNames() {
     return names;
 }
 
-namespace {
-int pressMatching(const std::function<bool(const KeyShortcut&)>& match) {
+int pressShortcuts(const std::function<bool(const KeyShortcut&)>& match, const ShortcutReach& reach,
+                   const std::function<void(KeyShortcut&)>& pressing) {
     // Collect first: a press may show or hide other shortcuts.
     std::vector<Ref<KeyShortcut>> hits;
     for (KeyShortcut* k : FindObjectsOfType<KeyShortcut>())
         if (match(*k)) hits.emplace_back(k);
     int fired = 0;
-    for (auto& k : hits)
+    for (auto& k : hits) {
+        if (!k || !k->isActiveAndEnabled()) continue;
+        const Button* b = k->gameObject().GetComponent<Button>();
+        if (!b || !b->canBePressed() || !reach(*b)) continue;
+        if (pressing) pressing(*k);
         if (k && k->trigger()) ++fired;
+    }
     return fired;
 }
-}  // namespace
 
 namespace {
 std::function<void(const std::string&)>& pendingCapture() {
@@ -177,17 +181,22 @@ bool deliverCapturedKey(const std::string& key) {
     return true;
 }
 
-int pressShortcutKey(const std::string& key) {
-    if (deliverCapturedKey(key)) return 0;
-    return pressMatching([&](const KeyShortcut& k) {
-        const std::string current = k.currentKey();
-        return !current.empty() && current == key;
-    });
+bool answersKey(const KeyShortcut& k, const std::string& key) {
+    const std::string current = k.currentKey();
+    return !current.empty() && current == key;
 }
 
-int pressShortcutGamepad(const std::string& button) {
-    return pressMatching(
-        [&](const KeyShortcut& k) { return !k.gamepadButton.empty() && k.gamepadButton == button; });
+bool answersGamepad(const KeyShortcut& k, const std::string& button) {
+    return !k.gamepadButton.empty() && k.gamepadButton == button;
+}
+
+int pressShortcutKey(const std::string& key, const ShortcutReach& reach) {
+    if (deliverCapturedKey(key)) return 0;
+    return pressShortcuts([&](const KeyShortcut& k) { return answersKey(k, key); }, reach);
+}
+
+int pressShortcutGamepad(const std::string& button, const ShortcutReach& reach) {
+    return pressShortcuts([&](const KeyShortcut& k) { return answersGamepad(k, button); }, reach);
 }
 
 MEWO_REGISTER(UIRect)

@@ -120,8 +120,22 @@ bool keyCapturePending();
 // Hands `key` to a pending capture; true when one took it.
 bool deliverCapturedKey(const std::string& key);
 
-// Presses every shown shortcut bound to `key` (keyboard) or `button` (gamepad); returns how many fired.
-int pressShortcutKey(const std::string& key);
-int pressShortcutGamepad(const std::string& button);
+// Whether a key press gets to a shown, pressable button. As with a click, it does not get to one
+// that something drawn over it covers (a panel that blocks clicks blocks keys): the UI layout of
+// the screen answers (render::keyReach).
+using ShortcutReach = std::function<bool(const Button&)>;
+
+// Presses the shortcuts `match` picks whose buttons can be pressed and `reach` gets to, asking
+// `reach` again before each press (a press may show or hide what covers the next). `pressing`
+// hears of each press before it. Returns how many fired.
+int pressShortcuts(const std::function<bool(const KeyShortcut&)>& match, const ShortcutReach& reach,
+                   const std::function<void(KeyShortcut&)>& pressing = {});
+// A pending key capture takes `key` first; otherwise the shortcuts bound to it (keyboard) or to
+// `button` (gamepad) are pressed as above.
+int pressShortcutKey(const std::string& key, const ShortcutReach& reach);
+int pressShortcutGamepad(const std::string& button, const ShortcutReach& reach);
+// Which shortcuts a keyboard key or gamepad button presses.
+bool answersKey(const KeyShortcut& k, const std::string& key);
+bool answersGamepad(const KeyShortcut& k, const std::string& button);
 
 }  // namespace mewo::platform
