@@ -1,8 +1,8 @@
 // The real window on a virtual display: screenshots through the game's command line (the gate,
 // a furnished fixture room, a script's shots), presses pushed through SDL into an open window
-// (the topmost button, key shortcuts, slider drags, all written down by the recorder), and a
-// recorded session that replays headless to the same log, and falling bodies drawn moving in every
-// frame.
+// (the topmost button, key shortcuts, slider drags, all written down by the recorder), the "Click
+// to look around" hint coming and going, a recorded session that replays headless to the same log,
+// and falling bodies drawn moving in every frame.
 #include "platform/render/window.h"
 
 #include <dlfcn.h>
@@ -662,6 +662,109 @@ TEST_F(WindowTest, PressesKeysAndDragsReachTheRightControlsAndAreRecorded) {
     EXPECT_GT(red[0], red[2] + 80);
     EXPECT_GT(blue[2], blue[0] + 80);
     w->setRecorder(nullptr);
+}
+
+// Play as the house shows it: a camera, the look pad's clear touch area over the right half, the
+// crosshair in the middle; and a panel that can be put over it all.
+constexpr const char* kPlay = R"({"objects": [
+  {"name": "Camera", "transform": {"position": [0, 0, -3]},
+   "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": [0.3, 0.5, 0.3, 1]}]},
+  {"id": "hud", "name": "Hud", "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
+   "children": [
+     {"id": "pad", "name": "LookPad", "components": [
+        {"type": "UIRect", "anchorMin": [0.5, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]},
+        {"type": "Image", "sprite": "lookpad", "color": [1, 1, 1, 0]}]},
+     {"id": "crosshair", "name": "Crosshair", "components": [
+        {"type": "UIRect", "sizeDelta": [48, 48]}, {"type": "Image", "sprite": "crosshair"}]}]},
+  {"id": "sheet", "name": "Sheet", "active": false, "components": [
+     {"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}, {"type": "Image", "color": [0, 0, 0, 0.6]}]}]})";
+
+void pushFinger(Uint32 type, float x, float y) {
+    SDL_Event e{};
+    e.type = type;
+    e.tfinger.fingerId = 1;
+    e.tfinger.x = x;
+    e.tfinger.y = y;
+    SDL_PushEvent(&e);
+}
+
+TEST_F(WindowTest, ClickToLookAroundShowsWhileTheMouseIsFreeInPlay) {
+    std::string why;
+    auto w = openWindow(&why);
+    if (!w) GTEST_SKIP() << why;
+    Engine::get().loadSceneFromText(kPlay, "play.json", 0);
+    auto frame = [&] {
+        w->pollEvents();
+        w->updateInput(1.0 / 60);
+        Engine::get().frameFixed(1.0 / 60);
+        w->draw(1.0 / 60);
+    };
+    auto shot = [&](const char* name) {
+        const auto file = dir / name;
+        bool wrote = false;
+        w->requestScreenshot(file, [&](bool ok, const std::string&) { wrote = ok; });
+        frame();
+        EXPECT_TRUE(wrote);
+        return readPng(file);
+    };
+    frame();
+    EXPECT_TRUE(w->lookHintShown()) << "a new player's mouse is free";
+    const Png free = shot("free.png");
+
+    // Clicking on the crosshair takes the mouse for looking; the hint goes.
+    pushMouse(SDL_MOUSEBUTTONDOWN, {320, 180});
+    pushMouse(SDL_MOUSEBUTTONUP, {320, 180});
+    frame();
+    ASSERT_TRUE(w->mouseCaptured());
+    EXPECT_FALSE(w->lookHintShown());
+    const Png held = shot("held.png");
+    // What the hint drew: white letters under the crosshair, and nothing anywhere else.
+    auto white = [](int r, int g, int b) { return r > 200 && g > 200 && b > 200; };
+    const int bx0 = 200, by0 = 190, bx1 = 440, by1 = 240;
+    EXPECT_GT(free.count(bx0, by0, bx1, by1, white), 100);
+    EXPECT_EQ(held.count(bx0, by0, bx1, by1, white), 0);
+    int elsewhere = 0;
+    for (int y = 0; y < free.h; ++y)
+        for (int x = 0; x < free.w; ++x) {
+            const unsigned char *a = free.at(x, y), *b = held.at(x, y);
+            const bool inBand = x >= bx0 && x < bx1 && y >= by0 && y < by1;
+            elsewhere +=
+                !inBand && std::abs(a[0] - b[0]) + std::abs(a[1] - b[1]) + std::abs(a[2] - b[2]) > 60;
+        }
+    EXPECT_EQ(elsewhere, 0);
+
+    // Escape gives the mouse back, and the hint is there again.
+    pushKey(SDLK_ESCAPE);
+    frame();
+    EXPECT_FALSE(w->mouseCaptured());
+    EXPECT_TRUE(w->lookHintShown());
+
+    // A panel over play: clicking there would not take the view, so no hint.
+    Engine::get().findById("sheet")->SetActive(true);
+    frame();
+    EXPECT_FALSE(w->lookHintShown());
+    Engine::get().findById("sheet")->SetActive(false);
+    frame();
+    EXPECT_TRUE(w->lookHintShown());
+
+    // A finger drags the look pad: no hint on touch, until the mouse moves again.
+    pushFinger(SDL_FINGERDOWN, 0.8f, 0.5f);
+    pushFinger(SDL_FINGERUP, 0.8f, 0.5f);
+    frame();
+    EXPECT_FALSE(w->mouseCaptured());
+    EXPECT_FALSE(w->lookHintShown());
+    SDL_Event move{};
+    move.type = SDL_MOUSEMOTION;
+    move.motion.x = 100;
+    move.motion.y = 100;
+    SDL_PushEvent(&move);
+    frame();
+    EXPECT_TRUE(w->lookHintShown());
+
+    // A script drives the game: the window's mouse does nothing, so it offers nothing.
+    w->setScripted(true);
+    frame();
+    EXPECT_FALSE(w->lookHintShown());
 }
 
 // The log lines the game itself writes: not the window's, the audio device's, the recorder's or

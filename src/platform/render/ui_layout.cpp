@@ -73,6 +73,8 @@ UiLayout::Hit UiLayout::hitTest(Vector2 point) const {
     for (int i = static_cast<int>(nodes_.size()) - 1; i >= 0; --i) {
         const UiNode& n = nodes_[static_cast<std::size_t>(i)];
         if (!n.rect.contains(point) || !(n.image || n.button || n.slider)) continue;
+        // The crosshair only marks the middle of the view: a press goes through it.
+        if (n.image && n.image->sprite == "crosshair" && !n.button && !n.slider) continue;
         Hit hit;
         hit.blocked = true;
         hit.node = i;

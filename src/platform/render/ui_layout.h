@@ -50,7 +50,7 @@ class UiLayout {
     // press, and hands it to the nearest button or slider on it or above it. Null when that one
     // cannot be pressed (not interactable) or there is none: the press is swallowed. A clear image
     // that is no button's (a touch area: the look pad) lets a button or slider under it have the
-    // press, and takes it where there is none.
+    // press, and takes it where there is none; a crosshair takes no press at all.
     struct Hit {
         Button* button = nullptr;
         Slider* slider = nullptr;

@@ -82,6 +82,12 @@ class GameWindow {
     void pixelSize(int* w, int* h) const;
     // Seconds between two refreshes of the display the window is on (1/60 when it does not say).
     double refreshPeriod() const;
+    // The mouse is held for looking around (relative mode).
+    bool mouseCaptured() const { return captured_; }
+    // The last frame showed "Click to look around" under the crosshair: play was shown (the look
+    // pad there and a click on the crosshair would take the view), the mouse free, and a mouse the
+    // last pointer used.
+    bool lookHintShown() const { return lookHint_; }
 
   private:
     GameWindow() = default;
@@ -108,6 +114,8 @@ class GameWindow {
     };
     DisplaySettings seen_;
     void drawStats(float w, float h);
+    bool lookHintWanted(float w, float h) const;
+    void drawLookHint(float w, float h);
     // The scene into the window: straight at a resolution scale of 1, else through the scaled
     // target.
     void drawScene(int w, int h);
@@ -136,6 +144,8 @@ class GameWindow {
     bool showStats_ = false;
     bool recaptureAfterAd_ = false;  // the pointer was captured when a full-screen ad opened
     bool fullscreen_ = false;
+    bool touchLast_ = false;  // the last pointer that went down or moved was a finger
+    bool lookHint_ = false;
     SessionRecorder* recorder_ = nullptr;
 
     Ref<Button> pressed_;

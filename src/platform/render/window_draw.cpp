@@ -30,6 +30,26 @@ void GameWindow::drawStats(float w, float h) {
     painter_.text({8, h - kStrip + 2, w - 8, h - 2}, line, 20, IM_COL32(255, 255, 255, 230), 1, false);
 }
 
+bool GameWindow::lookHintWanted(float w, float h) const {
+    if (captured_ || touchLast_ || scripted_ || overlay_.open() || !Camera::active()) return false;
+    const auto hit = layout_.hitTest({w / 2, h / 2});
+    if (hit.node < 0) return false;
+    const UiNode& n = layout_.nodes()[static_cast<std::size_t>(hit.node)];
+    return n.image && n.image->sprite == "lookpad" && !hit.button && !hit.slider;
+}
+
+// Under the crosshair, small, on a dark pill so it reads over any wall.
+void GameWindow::drawLookHint(float w, float h) {
+    const float scale = layout_.scale();
+    const std::string line = "Click to look around";
+    const float size = 26 * scale, pad = 10 * scale;
+    const ImVec2 m = painter_.measure(line, size);
+    const float x0 = (w - m.x) / 2 - pad, y0 = h / 2 + 48 * scale;
+    const ScreenRect r{x0, y0, x0 + m.x + 2 * pad, y0 + size + pad};
+    painter_.roundedRect(r, IM_COL32(10, 10, 14, 150), r.height() / 2);
+    painter_.text(r, line, size, IM_COL32(255, 255, 255, 225), 1, false);
+}
+
 void GameWindow::drawScene(int w, int h) {
     float scale = seen_.resolutionScale;
     if (scale < 1 && scale != refusedScale_) {
@@ -78,6 +98,8 @@ void GameWindow::draw(double dt) {
     st.gamepad = !pads_.empty();
     st.stick = stickAxis_;
     painter_.drawUi(layout_, st);
+    lookHint_ = lookHintWanted(static_cast<float>(w), static_cast<float>(h));
+    if (lookHint_) drawLookHint(static_cast<float>(w), static_cast<float>(h));
     overlay_.draw(painter_, static_cast<float>(w), static_cast<float>(h), Time::realtime());
     if (showStats_) drawStats(static_cast<float>(w), static_cast<float>(h));
     painter_.endFrame();

@@ -44,6 +44,7 @@ float GameWindow::sliderValueAt(const Slider& s, const ScreenRect& r, float x) c
 }
 
 void GameWindow::pointerDown(Vector2 p, Uint8 button, std::int64_t pointer) {
+    touchLast_ = pointer >= 0;
     int w = 0, h = 0;
     pixelSize(&w, &h);
     std::string action;
@@ -128,6 +129,7 @@ void GameWindow::pointerUp(Vector2 p, std::int64_t pointer) {
 }
 
 void GameWindow::pointerMove(Vector2 p, Vector2 rel, std::int64_t pointer) {
+    touchLast_ = pointer >= 0;
     if (stickPointer_ == pointer) {
         const Vector2 centre{(stickRect_.x0 + stickRect_.x1) / 2, (stickRect_.y0 + stickRect_.y1) / 2};
         const float radius = std::max(1.0f, std::min(stickRect_.width(), stickRect_.height()) * 0.5f);
