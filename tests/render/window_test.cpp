@@ -189,8 +189,12 @@ TEST_F(WindowTest, TheGateIsDrawnWithItsTitleTextAndAcceptButton) {
     // The Accept button (520 x 130 reference pixels, 380 below the centre) is green; the title
     // above is warm yellow; the panel between is dark.
     EXPECT_GT(p.count(500, 585, 780, 640, green), 8000);
-    EXPECT_GT(p.count(420, 80, 860, 130, [](int r, int g, int b) { return r > 200 && g > 170 && b < 160; }),
-              500);
+    const int title =
+        p.count(420, 80, 860, 130, [](int r, int g, int b) { return r > 200 && g > 170 && b < 160; });
+    EXPECT_GT(title, 500);
+    // Letters, not their boxes filled: the font texture's alpha reaches the screen (about 4,400
+    // pixels of title colour; the glyphs' boxes filled would be about 8,000).
+    EXPECT_LT(title, 6000);
     EXPECT_GT(p.count(0, 400, 300, 700, [](int r, int g, int b) { return r < 60 && g < 60 && b < 70; }),
               80000);
 }

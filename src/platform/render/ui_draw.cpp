@@ -4,11 +4,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <numbers>
 
 #include "platform/core/log.h"
+#include "platform/render/gl.h"
 #include "platform/render/input_map.h"
 
 namespace mewo::platform::render {
@@ -86,6 +88,12 @@ bool UiPainter::init(const char* glslVersion, std::string* error) {
 
 void UiPainter::shutdown() {
     if (!ready_) return;
+    if (fontTexture_) {
+        const GLuint tex = fontTexture_;
+        gl::DeleteTextures(1, &tex);
+        ImGui::GetIO().Fonts->SetTexID(nullptr);
+        fontTexture_ = 0;
+    }
     ImGui_ImplOpenGL3_Shutdown();
     ImGui::DestroyContext();
     ready_ = false;
@@ -97,9 +105,33 @@ void UiPainter::beginFrame(int width, int height, float dt) {
     io.DisplayFramebufferScale = ImVec2(1, 1);
     io.DeltaTime = dt > 0 ? dt : 1.0f / 60;
     ImGui_ImplOpenGL3_NewFrame();
-    // The font texture is made on the first frame; its pixels (4 MiB in RGBA) are not needed after.
+    // The font texture is made on the first frame; its pixels are not needed after.
+    if (!fontTexture_) keepFontAsAlpha();
     if (io.Fonts->TexPixelsRGBA32 || io.Fonts->TexPixelsAlpha8) io.Fonts->ClearTexData();
     ImGui::NewFrame();
+}
+
+// The backend uploads the atlas as RGBA, white with the glyphs' alpha (4 MiB for the three sizes).
+// One channel read through a swizzle as that same white and alpha gives the same colours in a
+// quarter of the memory.
+void UiPainter::keepFontAsAlpha() {
+    unsigned char* pixels = nullptr;
+    int w = 0, h = 0;
+    ImGui::GetIO().Fonts->GetTexDataAsAlpha8(&pixels, &w, &h);
+    if (!pixels) return;
+    ImGui_ImplOpenGL3_DestroyFontsTexture();
+    GLuint tex = 0;
+    gl::GenTextures(1, &tex);
+    gl::BindTexture(GL_TEXTURE_2D, tex);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_R, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_G, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_B, GL_ONE);
+    gl::TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_SWIZZLE_A, GL_RED);
+    gl::TexImage2D(GL_TEXTURE_2D, 0, GL_R8, w, h, 0, GL_RED, GL_UNSIGNED_BYTE, pixels);
+    ImGui::GetIO().Fonts->SetTexID(reinterpret_cast<ImTextureID>(static_cast<std::uintptr_t>(tex)));
+    fontTexture_ = tex;
 }
 
 void UiPainter::endFrame() {

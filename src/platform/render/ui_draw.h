@@ -52,10 +52,12 @@ class UiPainter {
 
   private:
     ImFont* fontFor(float sizePx) const;
+    void keepFontAsAlpha();
     void image(const UiNode& n, float scale);
     void slider(const UiNode& n, const UiState& state, float scale);
     ImFont* fonts_[3] = {nullptr, nullptr, nullptr};
     bool ready_ = false;
+    unsigned fontTexture_ = 0;  // the atlas in one channel, once made
     std::set<std::string> warned_;
 };
 
