@@ -19,14 +19,19 @@ namespace {
 using namespace mewo;
 using mewo::platform::Store;
 
-TEST(StartUp, TheStoresSyncsAreHeldUntilTheFirstFrameHasRun) {
-    platform::Log::setEcho(false);
-    mewo::testing::TempDir data("startup-syncs");
+// A headless game on the shipped assets with its store in `data`.
+app::Options headlessIn(const mewo::testing::TempDir& data) {
     app::Options o;
     o.headless = true;
     o.dataDir = data.path.string();
     o.assetsDir = MEWO_SOURCE_DIR "/assets";
-    app::App game(o);
+    return o;
+}
+
+TEST(StartUp, TheStoresSyncsAreHeldUntilTheFirstFrameHasRun) {
+    platform::Log::setEcho(false);
+    mewo::testing::TempDir data("startup-syncs");
+    app::App game(headlessIn(data));
     game.start();
     EXPECT_TRUE(Store::persistent());
     EXPECT_TRUE(Store::syncsHeld());
@@ -60,11 +65,7 @@ TEST(StartUp, WhatAScriptLineLogsIsWrittenOutBeforeTheNextLine) {
     dup2(out[1], STDOUT_FILENO);
 
     mewo::testing::TempDir data("startup-log");
-    app::Options o;
-    o.headless = true;
-    o.dataDir = data.path.string();
-    o.assetsDir = MEWO_SOURCE_DIR "/assets";
-    app::App game(o);
+    app::App game(headlessIn(data));
     std::string error;
     auto script = app::Script::parse("frames 1\ncount first-frame\nprobe\n", "test", &error);
     platform::Log::setEcho(true);
