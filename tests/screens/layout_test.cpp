@@ -1,7 +1,8 @@
 // Each screen state of the shipped scenes laid out as the window lays it out: every shown text,
 // button and slider on the screen, no text covered by anything drawn after it (a full-screen
 // panel's backdrop excepted: it is meant to lie over the game), no two buttons on top of each
-// other, and under every panel that stops or ends play the play HUD hidden.
+// other, under every panel that stops or ends play the play HUD hidden, and the keys getting to the
+// buttons of the screen on top and not to those under it.
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 
@@ -166,6 +167,18 @@ struct screens : ::testing::Test, Scratch {
                                "gm_pause_button", "adtimertext"})
             EXPECT_FALSE(shown(id)) << "#" << id << " is shown";
     }
+    // Which of the buttons (by id) a key gets to now, as on a 1920x1080 screen.
+    static void expectKeysGetTo(const std::string& state, std::initializer_list<const char*> reached,
+                                std::initializer_list<const char*> missed = {}) {
+        SCOPED_TRACE(state);
+        const ShortcutReach reach = platform::render::keyReach(1920, 1080);
+        auto gets = [&](const char* id) {
+            return comp<Button>(id).canBePressed() && reach(comp<Button>(id));
+        };
+        for (const char* id : reached) EXPECT_TRUE(gets(id)) << "#" << id << "'s key does not get to it";
+        for (const char* id : missed)
+            EXPECT_FALSE(gets(id)) << "#" << id << "'s key gets to it under the panel";
+    }
     static void expectHudShown(const std::string& state) {
         SCOPED_TRACE(state);
         for (const char* id :
@@ -225,13 +238,16 @@ TEST_F(screens, TheHouseInPlayAndUnderEveryPanel) {
     ASSERT_FALSE(HasFatalFailure());
     expectClean("the house in play");
     expectHudShown("in play");
-
+    expectKeysGetTo("in play", {"gm_pause_button", "hud_pee_button", "hud_poop_button", "hud_attack_button",
+                                "hud_boost_button"});
     press("gm_pause_button");
     closeAds();
     expectClean("pause");
     expectHudHidden("pause");
+    expectKeysGetTo("pause", {"gm_resume_button", "gm_pause_restart_button", "gm_pause_home_button"});
     press("gm_pause_settings_button");
     expectClean("the pause panel's settings");
+    expectKeysGetTo("the pause panel's settings", {"gm_settings_back"});
     press("gm_controlsbutton");
     expectClean("the pause panel's controls");
     press("gm_controlsback");
@@ -248,6 +264,7 @@ TEST_F(screens, TheHouseInPlayAndUnderEveryPanel) {
     }
     ASSERT_TRUE(shown("questcompletepanel"));
     expectClean("quest complete");
+    expectKeysGetTo("quest complete", {"questcompleteclose"});
     expectHudHidden("quest complete");
     press("questcompleteclose");
     watchAds();  // the interstitial the close asks for, and the app-open ad after it
@@ -259,6 +276,7 @@ TEST_F(screens, TheHouseInPlayAndUnderEveryPanel) {
     frames(2);
     ASSERT_TRUE(shown("foodpanel"));
     expectClean("starving");
+    expectKeysGetTo("starving", {"feedbutton", "giveupbutton"});
     expectHudHidden("starving");
 
     // Varo's swat: the defeat view, then game over.
@@ -271,6 +289,7 @@ TEST_F(screens, TheHouseInPlayAndUnderEveryPanel) {
     expectHudHidden("the defeat view");
     ASSERT_TRUE(runUntil([&] { return gm.Fail_Panel->activeInHierarchy(); }, 6));
     expectClean("game over");
+    expectKeysGetTo("game over", {"gm_fail_restart_button", "gm_fail_home_button"});
     expectHudHidden("game over");
     obj("gm_level_fail_panel").SetActive(true);
     expectClean("level failed");
@@ -286,6 +305,8 @@ TEST_F(screens, TheAdOverlaysAndTheOfflineNoticeInTheHouse) {
     frames(2);
     ASSERT_TRUE(shown("adloading"));
     expectClean("the loading-ad overlay over the pause panel");
+    expectKeysGetTo("the loading-ad overlay over the pause panel", {},
+                    {"gm_resume_button", "gm_pause_restart_button", "gm_pause_home_button"});
     seconds(11);
     press("gm_resume_button");
     comp<Mewo_questmanager>("questmanager").hunger = 0.01f;
