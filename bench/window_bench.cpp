@@ -104,6 +104,7 @@ void drawFrames(benchmark::State& state, render::GameWindow& w, Between&& betwee
     state.counters["draw_median_ms"] = at(0.5);
     state.counters["draw_p99_ms"] = at(0.99);
     state.counters["drawn"] = w.stats().drawn;
+    state.counters["occluded"] = w.stats().occluded;
     state.counters["draw_calls"] = w.stats().drawCalls;
     // Shadow casters, how many moved per frame, and the frames that drew the still ones again.
     state.counters["casters"] = w.stats().shadowCasters;

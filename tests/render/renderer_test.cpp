@@ -298,6 +298,48 @@ TEST_F(RendererTest, APuddleCoversWhatAFlatCylinderOfItsSizeDid) {
     }
 }
 
+// What lies wholly behind an opaque box is left out, and the picture is the same: a ball behind a
+// wall; one peeking past its edge, one just in front of it and a puddle on the floor stay, and a
+// box around the eye (its inside faces are not drawn) hides nothing.
+TEST_F(RendererTest, WhatTheBoxesHideIsLeftOutAndThePictureIsTheSame) {
+    auto ball = [](const char* name, float x, float y, float z, float size) {
+        return std::string(R"({"name": ")") + name + R"(", "transform": {"position": [)" + std::to_string(x) +
+               ", " + std::to_string(y) + ", " + std::to_string(z) + R"(], "scale": [)" +
+               std::to_string(size) + ", " + std::to_string(size) + ", " + std::to_string(size) +
+               R"(]}, "components": [{"type": "MeshRenderer", "mesh": "sphere", "material": "@ShirtGreen"}]},)";
+    };
+    Engine::get().loadSceneFromText(
+        R"({"objects": [
+          {"name": "Sun", "transform": {"rotation": [50, 30, 0]}, "components": [{"type": "Light"}]},
+          {"name": "Camera", "transform": {"position": [0, 0, 0]},
+           "components": [{"type": "Camera", "clearFlags": 1, "backgroundColor": [0, 0, 0, 1]}]},
+          {"name": "Wall", "transform": {"position": [0, 0.5, 5], "scale": [5, 3, 0.2]},
+           "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@ShirtGreen"}]},
+          {"name": "Floor", "transform": {"position": [0, -1.05, 5], "scale": [12, 0.1, 12]},
+           "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@PuddleYellow"}]},
+          {"name": "Around", "transform": {"position": [0, 0, 0], "scale": [14, 14, 14]},
+           "components": [{"type": "MeshRenderer", "mesh": "box", "material": "@Glass", "castShadows": false}]},
+          )" +
+            ball("Behind", 0.5f, 0.3f, 8, 1) + ball("Peeking", 3.78f, 0.3f, 8, 1) +
+            ball("InFront", -1, 0.3f, 4.75f, 0.6f) +
+            R"({"name": "Puddle", "transform": {"position": [-0.8, -0.99, 3], "scale": [0.3, 0.004, 0.3]},
+             "components": [{"type": "MeshRenderer", "mesh": "disc", "material": "@Puddle"}]}]})",
+        "occlusion.json", 0);
+    // The box around the eye opaque: drawn from inside it shows nothing of itself.
+    find("/Around").GetComponent<MeshRenderer>()->material = Assets::find<Material>("ShirtGreen");
+    renderer->occlusionCulling = false;
+    const Picture all = draw();
+    EXPECT_EQ(renderer->stats().occluded, 0);
+    renderer->occlusionCulling = true;
+    const Picture culled = draw();
+    EXPECT_EQ(renderer->stats().occluded, 1) << "only the ball behind the wall";
+    EXPECT_EQ(differing(culled, all), 0);
+    // Without the wall the ball behind shows: it was in the picture's way.
+    find("/Wall").SetActive(false);
+    EXPECT_GT(differing(draw(), culled, 8), 100);
+    EXPECT_EQ(renderer->stats().occluded, 0);
+}
+
 TEST_F(RendererTest, TheOutlineRunsOnlyAroundTheHighlightedObjectAndLooksTheSame) {
     Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
                                     "room.json", 0);

@@ -13,6 +13,7 @@
 #include "platform/render/components.h"
 #include "platform/render/gl.h"
 #include "platform/render/mesh_data.h"
+#include "platform/render/occlusion.h"
 #include "platform/render/pose.h"
 
 namespace mewo::platform::render {
@@ -20,6 +21,7 @@ namespace mewo::platform::render {
 namespace {
 
 constexpr int kMeshCount = 8;
+constexpr int kBoxMesh = static_cast<int>(PrimitiveMesh::Box);
 constexpr int kInstanceFloats = 20;  // model matrix, then scale xyz and a seed
 constexpr int kParticleFloats = 12;
 constexpr float kShadowRadius = 22;
@@ -70,6 +72,8 @@ struct Item {
     bool castShadows;
     int outline;  // index into the frame's outlines, or -1
     float distance = 0;
+    Vector3 centre{0};  // of the bounding sphere in the world
+    float radius = 0;
     bool visible = false;
     int shadowMesh = 0;  // the mesh it casts its shadow with
 };
@@ -166,6 +170,7 @@ struct Renderer::Impl {
         std::uint64_t seen = 0;   // the last frame it was a caster in the box
     };
     std::unordered_map<const GameObject*, Still> still;
+    Occlusion occlusion;
     GLuint maskFbo = 0, maskTex = 0;
     int maskW = 0, maskH = 0;
     // The framebuffer the frame is drawn into: the window's, or the scaled 3D view's.
@@ -605,6 +610,7 @@ struct Renderer::Impl {
 
         // Visibility, distances, and the level of detail from the size on screen.
         const float pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
+        bool occluding = false;
         for (auto& it : items) {
             const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
             const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
@@ -614,6 +620,21 @@ struct Renderer::Impl {
             it.mesh += onScreen > 60 ? 0 : onScreen > 14 ? 1 : 2;
             // Smaller than a pixel: nothing to see, however many there are.
             it.visible = onScreen >= 0.5f && sphereVisible(planes, c, r);
+            it.centre = c;
+            it.radius = r;
+            // Boxes big on screen cover what lies behind them.
+            if (occlusionCulling && it.visible && onScreen > 20 && it.mesh / kDetailLevels == kBoxMesh &&
+                !it.material->transparent()) {
+                if (!occluding) occlusion.begin(viewProj, eye, cam->nearClipPlane);
+                occluding = true;
+                occlusion.addBox(it.model);
+            }
+        }
+        for (auto& it : items) {
+            if (occluding && it.visible && occlusion.hidden(it.centre, it.radius, it.distance)) {
+                it.visible = false;
+                ++stats.occluded;
+            }
             if (it.visible)
                 ++stats.drawn;
             else
@@ -1041,6 +1062,7 @@ struct Renderer::Impl {
     bool batchSeeThrough = true;
     bool shadowsEnabled = true;
     bool outlineScissor = true;
+    bool occlusionCulling = true;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -1060,6 +1082,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->batchSeeThrough = batchSeeThrough;
     impl_->shadowsEnabled = shadowsEnabled;
     impl_->outlineScissor = outlineScissor;
+    impl_->occlusionCulling = occlusionCulling;
     impl_->render(width, height);
 }
 

@@ -14,7 +14,8 @@ namespace mewo::platform::render {
 struct RenderStats {
     int objects = 0;    // renderers considered
     int drawn = 0;      // instances drawn in the main pass
-    int culled = 0;     // outside the view
+    int culled = 0;     // outside the view, or hidden behind boxes
+    int occluded = 0;   // of those, hidden behind boxes nearer the eye
     int drawCalls = 0;  // all passes
     int batches = 0;    // opaque mesh + material groups
     int particles = 0;
@@ -64,6 +65,9 @@ class Renderer {
     // Runs the outline highlight only over the highlighted object's rectangle on screen (and its
     // outline's width around it) rather than the whole screen. The picture is the same.
     bool outlineScissor = true;
+    // Leaves out what lies wholly behind the opaque boxes big in view (walls, floors, furniture),
+    // judged on a coarse grid of the screen before anything is drawn. The picture is the same.
+    bool occlusionCulling = true;
 
   private:
     struct Impl;
