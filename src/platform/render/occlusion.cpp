@@ -20,6 +20,14 @@ constexpr Face kFaces[6] = {
     {{2, 3, 7, 6}, {0, 1, 0}},  {{0, 1, 3, 2}, {0, 0, -1}}, {{4, 5, 7, 6}, {0, 0, 1}},
 };
 
+// The cells from..to (exclusive) a span of the screen reaches, within the grid; clamped before
+// the conversion so a point far off the screen stays a valid number.
+void cellRange(float from, float to, int cells, int& first, int& end) {
+    const float n = static_cast<float>(cells);
+    first = static_cast<int>(std::floor(std::clamp(from, 0.0f, n)));
+    end = static_cast<int>(std::ceil(std::clamp(to, 0.0f, n)));
+}
+
 Vector3 corner(int i) {
     return {i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f};
 }
@@ -78,10 +86,9 @@ void Occlusion::addFace(const std::array<glm::vec4, 4>& clip) {
         minY = std::min(minY, q.y);
         maxY = std::max(maxY, q.y);
     }
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX))),
-              x1 = std::min(kWidth, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY))),
-              y1 = std::min(kHeight, static_cast<int>(std::ceil(maxY)));
+    int x0, x1, y0, y1;
+    cellRange(minX, maxX, kWidth, x0, x1);
+    cellRange(minY, maxY, kHeight, y0, y1);
     auto inside = [&](const Vector2& q) {
         for (std::size_t k = 0; k < 4; ++k)
             if (side * cross(p[(k + 1) % 4] - p[k], q - p[k]) < 0) return false;
@@ -116,10 +123,9 @@ bool Occlusion::hidden(const Vector3& centre, float radius, float depth) const {
         minY = std::min(minY, y);
         maxY = std::max(maxY, y);
     }
-    const int x0 = std::max(0, static_cast<int>(std::floor(minX))),
-              x1 = std::min(kWidth, static_cast<int>(std::ceil(maxX)));
-    const int y0 = std::max(0, static_cast<int>(std::floor(minY))),
-              y1 = std::min(kHeight, static_cast<int>(std::ceil(maxY)));
+    int x0, x1, y0, y1;
+    cellRange(minX, maxX, kWidth, x0, x1);
+    cellRange(minY, maxY, kHeight, y0, y1);
     if (x0 >= x1 || y0 >= y1) return false;
     // A little short of the sphere, so a thing lying on a box is never taken for under it.
     const float limit = nearest * 0.999f - 0.001f;
