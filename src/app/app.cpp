@@ -109,12 +109,15 @@ void App::start() {
                                  "); set MEWO_ASSETS_DIR");
     engine.setAssetsDir(assets);
     if (std::filesystem::exists(assets / "layers.json")) Layers::load(assets / "layers.json");
-    Assets::loadAll(assets);
-    engine.loadTemplateDirectory(assets / "templates");
+    Assets::loadLazily(assets);
+    engine.loadTemplateDirectoryLater(assets / "templates");
+    restToRead_ = true;
     engine.loadSceneNow(0);
 }
 
 void App::step() {
+    // Not before the first frame, which is the start-up's to show as soon as it can.
+    if (restToRead_ && !startingUp_) readRest();
     Engine::get().frameFixed(options_.dt);
     endStartUp();
 }
@@ -123,6 +126,12 @@ void App::endStartUp() {
     if (!startingUp_) return;
     startingUp_ = false;
     Store::releaseSyncs();
+}
+
+void App::readRest() {
+    restToRead_ = false;
+    Assets::loadPending();
+    Engine::get().loadPendingTemplates();
 }
 
 bool App::inBackground() const {
@@ -154,6 +163,7 @@ int App::runHeadless(std::optional<Script> loaded) {
 
 void App::shutdown() {
     startingUp_ = false;
+    restToRead_ = false;
     Engine::reset();
     Store::close();
     dataDirLock_ = DataDirLock();

@@ -41,13 +41,18 @@ class App {
     // Sets up the device, the store, the assets and scene 0. Throws std::runtime_error with a
     // message for the user when something the game needs is broken, DataDirInUse when another
     // game runs on the same data dir.
+    // Scene 0 is built from what it needs: the other assets and the templates are read when first
+    // looked up, and at the latest before the second frame (readRest), so a bad file still stops
+    // the game as it starts, with the same message.
     void start();
     // One step of the fixed clock: a frame, or only real time passing while in the background.
-    // The first one ends the start-up (endStartUp).
+    // The first one ends the start-up (endStartUp); the second reads the rest first.
     void step();
     // The first frame has run: the store's file syncs, held back while the game starts, are
     // released (the windowed loop, which runs its frames itself, calls this after the first).
     void endStartUp();
+    // Reads the assets and templates not read yet; throws as start() does on a bad file.
+    void readRest();
     bool inBackground() const;
     bool quitRequested() const;
     double dt() const { return options_.dt; }
@@ -64,6 +69,7 @@ class App {
     std::filesystem::path scratchDataDir_;
     platform::DataDirLock dataDirLock_;
     bool startingUp_ = false;
+    bool restToRead_ = false;
 };
 
 // The script a run plays: --script FILE, or the demo's with --demo; nullopt with `error` empty when

@@ -120,7 +120,13 @@ int main(int argc, char** argv) {
         game.shutdown();
         return 1;
     }
-    const int status = game.runHeadless(std::move(script));
+    int status = 1;
+    try {
+        status = game.runHeadless(std::move(script));
+    } catch (const std::exception& e) {
+        // What the start-up left to read after the first frame fails as the start-up does.
+        platform::Log::error(e.what());
+    }
     game.shutdown();
     std::fflush(stdout);
     return status;

@@ -76,6 +76,8 @@ std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions&
     App game(o);
     try {
         game.start();
+        // The window shows its first frame after its own start-up anyway: nothing is left for later.
+        game.readRest();
     } catch (const std::invalid_argument& e) {
         std::fprintf(stderr, "mewo: %s\n", e.what());
         return 2;

@@ -247,7 +247,7 @@ void loadControllers(const std::filesystem::path& file) {
 
 namespace {
 const bool controllersLoader = [] {
-    Assets::registerLoader("controllers", [](const std::filesystem::path& dir) {
+    Assets::registerLoader<AnimatorController>("controllers", [](const std::filesystem::path& dir) {
         if (std::filesystem::exists(dir / "controllers.json")) loadControllers(dir / "controllers.json");
     });
     return true;

@@ -331,8 +331,8 @@ float effectsVolume() {
 
 namespace {
 const bool soundsLoader = [] {
-    Assets::registerLoader("sounds",
-                           [](const std::filesystem::path& dir) { loadSounds(dir / "sounds.json"); });
+    Assets::registerLoader<AudioClip>(
+        "sounds", [](const std::filesystem::path& dir) { loadSounds(dir / "sounds.json"); });
     return true;
 }();
 }  // namespace

@@ -1,6 +1,8 @@
 #pragma once
 // Named assets ("@name" in scene data): materials, controllers, clips, meshes. Each kind has its
-// own library, filled by the module that owns the kind from the assets folder.
+// own library, filled by the module that owns the kind from the assets folder: all at once
+// (loadAll), or each kind when it is first looked up (loadLazily), so a start-up reads only what
+// its first scene needs.
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -28,6 +30,7 @@ class Assets {
     }
     template <class T>
     static Asset<T> find(const std::string& name) {
+        if (pending<T>()) readPending(&pending<T>());
         auto& lib = library<T>();
         auto it = lib.find(name);
         if (it == lib.end()) return {};
@@ -35,18 +38,34 @@ class Assets {
     }
     template <class T>
     static std::vector<std::string> names() {
+        if (pending<T>()) readPending(&pending<T>());
         std::vector<std::string> out;
         for (auto& [n, _] : library<T>()) out.push_back(n);
         return out;
     }
-    // A module that owns an asset kind registers how to read it from the assets folder.
+    // A module that owns the asset kind T registers how to read it from the assets folder.
+    template <class T>
     static void registerLoader(const std::string& name,
-                               std::function<void(const std::filesystem::path&)> load);
+                               std::function<void(const std::filesystem::path&)> load) {
+        registerLoader(name, std::move(load), &pending<T>());
+    }
     // Runs every registered loader (throws std::runtime_error with the file and reason on a bad file).
     static void loadAll(const std::filesystem::path& assetsDir);
+    // Runs each loader at the first find or names of its kind, or at loadPending(); a bad file
+    // throws there, with the same error loadAll gives.
+    static void loadLazily(const std::filesystem::path& assetsDir);
+    static void loadPending();
     static const std::filesystem::path& directory();
 
   private:
+    static void registerLoader(const std::string& name,
+                               std::function<void(const std::filesystem::path&)> load, bool* pending);
+    static void readPending(bool* pending);
+    template <class T>
+    static bool& pending() {
+        static bool waiting = false;
+        return waiting;
+    }
     template <class T>
     static std::unordered_map<std::string, std::shared_ptr<const T>>& library() {
         static std::unordered_map<std::string, std::shared_ptr<const T>> lib;

@@ -73,14 +73,19 @@ GameObject& Engine::instantiate(const GameObject& source, const Vector3& positio
 }
 
 // ---- templates --------------------------------------------------------------------------------
-GameObject* Engine::findTemplate(const std::string& name) const {
+GameObject* Engine::findTemplate(const std::string& name) {
+    if (pendingTemplateDir_) loadPendingTemplates();
+    return liveTemplate(name);
+}
+
+GameObject* Engine::liveTemplate(const std::string& name) const {
     auto it = templates_.find(name);
     if (it == templates_.end() || !it->second->anchor()->alive) return nullptr;
     return it->second;
 }
 
 void Engine::addTemplate(const std::string& name, GameObject& root, bool sceneOwned) {
-    if (auto* old = findTemplate(name)) teardown({old});
+    if (auto* old = liveTemplate(name)) teardown({old});
     templates_[name] = &root;
     if (sceneOwned) sceneTemplateNames_.push_back(name);
 }
@@ -92,9 +97,19 @@ void Engine::loadTemplateDirectory(const std::filesystem::path& dir) {
         if (e.path().extension() == ".json") files.push_back(e.path());
     std::sort(files.begin(), files.end());
     for (auto& f : files) {
+        if (std::ranges::find(sceneTemplateNames_, f.stem().string()) != sceneTemplateNames_.end()) continue;
         SceneBuilder b(*this, f.string());
         b.buildTemplateFile(readJsonFile(f), f.stem().string());
     }
+}
+
+void Engine::loadPendingTemplates() {
+    if (!pendingTemplateDir_) return;
+    // Taken first: a template file naming another reads what is loaded so far, as it would
+    // have read eagerly, and a bad file is reported once.
+    const std::filesystem::path dir = std::move(*pendingTemplateDir_);
+    pendingTemplateDir_.reset();
+    loadTemplateDirectory(dir);
 }
 
 }  // namespace mewo::platform

@@ -117,9 +117,16 @@ class Engine {
     std::size_t objectCount() const { return objects_.size(); }
 
     // ---- templates ---------------------------------------------------------------------
-    GameObject* findTemplate(const std::string& name) const;
+    // Reads the template files of a directory given to loadTemplateDirectoryLater first.
+    GameObject* findTemplate(const std::string& name);
     void addTemplate(const std::string& name, GameObject& root, bool sceneOwned);
+    // Reads every template file (*.json, by name) of `dir`; a template a scene defined under the
+    // same name stays in place. Throws SceneLoadError on a bad file.
     void loadTemplateDirectory(const std::filesystem::path& dir);
+    // The same, but at the first template looked up or at loadPendingTemplates(), whichever
+    // comes first: the start-up reads only what its first scene needs.
+    void loadTemplateDirectoryLater(const std::filesystem::path& dir) { pendingTemplateDir_ = dir; }
+    void loadPendingTemplates();
 
     // ---- scenes ------------------------------------------------------------------------
     void setAssetsDir(const std::filesystem::path& dir) { assetsDir_ = dir; }
@@ -222,11 +229,13 @@ class Engine {
     // A copy of `source` with its fields remapped, placed under `parent` (or as a root), not yet alive.
     GameObject& copyUnder(const GameObject& source, Transform* parent);
     void compactLists();
+    GameObject* liveTemplate(const std::string& name) const;
 
     std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
     std::vector<GameObject*> sceneRoots_, persistentRoots_, templateRoots_;
     std::unordered_map<std::string, GameObject*> templates_;
     std::vector<std::string> sceneTemplateNames_;
+    std::optional<std::filesystem::path> pendingTemplateDir_;
     std::unordered_map<std::string, Ref<GameObject>> ids_;
 
     std::vector<Entry> updateList_, fixedList_, pauseList_;

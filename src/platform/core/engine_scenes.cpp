@@ -104,7 +104,7 @@ void Engine::switchTo(int buildIndex, const Json& data, const std::string& label
     std::vector<GameObject*> old;
     for (GameObject* r : sceneRoots_) old.push_back(r);
     for (auto& name : sceneTemplateNames_)
-        if (auto* t = findTemplate(name)) old.push_back(t);
+        if (auto* t = liveTemplate(name)) old.push_back(t);
     for (GameObject* o : old) markDestroy(*o);
     teardown(old);
     for (auto& name : sceneTemplateNames_) templates_.erase(name);

@@ -84,7 +84,12 @@ std::map<std::string, std::unique_ptr<TypeInfo>, std::less<>>& types() {
     return t;
 }
 struct AssetLoaders {
-    std::vector<std::pair<std::string, std::function<void(const std::filesystem::path&)>>> list;
+    struct Loader {
+        std::string name;
+        std::function<void(const std::filesystem::path&)> load;
+        bool* pending;  // the kind's flag: read at its first look-up
+    };
+    std::vector<Loader> list;
     std::filesystem::path dir;
 };
 AssetLoaders& loaders() {
@@ -248,18 +253,41 @@ FieldValue Codec<Binding>::value(const Binding& b) {
                                     : "");
 }
 
-void Assets::registerLoader(const std::string& name, std::function<void(const std::filesystem::path&)> load) {
-    for (auto& [n, fn] : loaders().list)
-        if (n == name) {
-            fn = std::move(load);
+void Assets::registerLoader(const std::string& name, std::function<void(const std::filesystem::path&)> load,
+                            bool* pending) {
+    for (auto& l : loaders().list)
+        if (l.name == name) {
+            l.load = std::move(load);
+            l.pending = pending;
             return;
         }
-    loaders().list.emplace_back(name, std::move(load));
+    loaders().list.push_back({name, std::move(load), pending});
 }
 
 void Assets::loadAll(const std::filesystem::path& assetsDir) {
     loaders().dir = assetsDir;
-    for (auto& [n, fn] : loaders().list) fn(assetsDir);
+    for (auto& l : loaders().list) {
+        *l.pending = false;
+        l.load(assetsDir);
+    }
+}
+
+void Assets::loadLazily(const std::filesystem::path& assetsDir) {
+    loaders().dir = assetsDir;
+    for (auto& l : loaders().list) *l.pending = true;
+}
+
+void Assets::readPending(bool* pending) {
+    for (auto& l : loaders().list) {
+        if (l.pending != pending || !*pending) continue;
+        // Cleared first, so a bad file is reported once, at the look-up that read it.
+        *pending = false;
+        l.load(loaders().dir);
+    }
+}
+
+void Assets::loadPending() {
+    for (auto& l : loaders().list) readPending(l.pending);
 }
 
 const std::filesystem::path& Assets::directory() {

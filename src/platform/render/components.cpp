@@ -253,7 +253,7 @@ void Light::describe(Describe<Light>& d) {
 
 namespace {
 const bool materialsLoader = [] {
-    Assets::registerLoader("materials", [](const std::filesystem::path& dir) {
+    Assets::registerLoader<Material>("materials", [](const std::filesystem::path& dir) {
         // A build without the file has no materials; renderers then draw plain grey.
         if (std::filesystem::exists(dir / "materials.json")) loadMaterials(dir / "materials.json");
     });
