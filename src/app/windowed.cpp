@@ -138,6 +138,7 @@ std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions&
                 if (window->closeRequested()) Device::quit();
                 afterDraw();
                 window->draw(o.dt);
+                std::fflush(stdout);
                 if (stop) Device::quit();
             };
             status = std::max(status, player.run(o.seconds.value_or(-1)));
@@ -195,6 +196,8 @@ std::optional<int> playInWindow(const Options& optionsIn, const WindowedOptions&
         }
         afterDraw();
         window->draw(dt);
+        // What the frame logged reaches a pipe or a file now, not at exit (nor never, on a crash).
+        std::fflush(stdout);
         game.endStartUp();
         if (o.seconds && Time::realtime() >= *o.seconds) break;
         // Never faster than the display refreshes: vsync may be off (--no-vsync) or do nothing (a

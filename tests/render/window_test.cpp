@@ -6,16 +6,22 @@
 #include "platform/render/window.h"
 
 #include <dlfcn.h>
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <fstream>
 #include <limits>
 #include <map>
 #include <sstream>
+#include <thread>
 
 #include "app/app.h"
 #include "platform/core/engine_internal.h"
@@ -225,6 +231,37 @@ TEST_F(WindowTest, AWindowRunsAtTheDisplayRefreshAndPrintsOnlyItsOwnLog) {
         }
         EXPECT_LE(audio, 1) << out;
     }
+}
+
+// A windowed game's log written to a file shows its lines as it plays, frame by frame, and keeps
+// them when the game is killed: stdout to a file is fully buffered, so nothing else would write
+// them out before exit.
+TEST_F(WindowTest, AWindowedGamesLogReachesItsFileAsItPlays) {
+    const auto log = dir / "mewo.log";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        const int fd = ::open(log.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (fd < 0 || dup2(fd, STDOUT_FILENO) < 0 || dup2(fd, STDERR_FILENO) < 0) _exit(127);
+        const std::string data = (dir / "data").string();
+        execl(MEWO_EXE, MEWO_EXE, "--width", "640", "--height", "360", "--seconds", "60", "--data-dir",
+              data.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
+    }
+    std::string out;
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (std::chrono::steady_clock::now() < until &&
+           out.find("consent information update requested") == std::string::npos &&
+           out.find("cannot open the game window") == std::string::npos &&
+           waitpid(pid, nullptr, WNOHANG) == 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        std::ifstream in(log);
+        out.assign(std::istreambuf_iterator<char>(in), {});
+    }
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    skipWithoutGl(out);
+    EXPECT_THAT(out, HasSubstr("[info] [ads-sdk] consent information update requested\n"));
 }
 
 TEST_F(WindowTest, AFurnishedRoomShowsSkyFloorFursAndPuddles) {
