@@ -201,6 +201,10 @@ struct WorldImpl {
     bool drawnPose(const BodySlot& b, Vector3& position, Quaternion& rotation) const;
     // Appends the trigger's pairs overlapping now to `overlapping`.
     void testTrigger(ColliderSlot& t);
+    // The colliders of `o` the trigger touches, when exact geometry is sure for each of its shapes
+    // (see nearness.h); false, with `slots` empty, when Bullet's closest-point test must decide.
+    bool touchedSurely(const ColliderSlot& t, const btCollisionObject& o,
+                       std::vector<ColliderSlot*>& slots) const;
     // The contacts of a found pair in its manifold, in the manifold's order.
     void contactsOf(const Found& f, std::vector<Contact>& out) const;
     // Whether a collider's contacts may have changed this step (see touching).

@@ -1,10 +1,12 @@
 // The fixed step: forces in, Bullet's step, dynamic bodies driving their transforms, then the
 // contacts and trigger overlaps of the step turned into the game's events, in a fixed order.
+#include <BulletCollision/CollisionDispatch/btCompoundCollisionAlgorithm.h>
 #include <fmt/format.h>
 
 #include <algorithm>
 #include <cmath>
 
+#include "nearness.h"
 #include "platform/core/engine_internal.h"
 #include "world.h"
 
@@ -246,9 +248,44 @@ bool WorldImpl::drawnPose(const BodySlot& b, Vector3& position, Quaternion& rota
     return true;
 }
 
+bool WorldImpl::touchedSurely(const ColliderSlot& t, const btCollisionObject& o,
+                              std::vector<ColliderSlot*>& slots) const {
+    const btCollisionShape& self = *t.object->getCollisionShape();
+    const btTransform& selfPose = t.object->getWorldTransform();
+    const btCollisionShape* shape = o.getCollisionShape();
+    // As the closest-point test names what it touched: the shape's collider, else the object's.
+    auto add = [&](const btCollisionShape* s, int childIndex) {
+        auto* slot = static_cast<ColliderSlot*>(s->getUserPointer());
+        if (!slot) slot = slotOf(&o, childIndex);
+        if (slot && std::find(slots.begin(), slots.end(), slot) == slots.end()) slots.push_back(slot);
+    };
+    if (!shape->isCompound()) {
+        const Nearness n = closestPointsWithin(self, selfPose, self, *shape, o.getWorldTransform(), *shape,
+                                               kContactOffset, false);
+        if (n == Nearness::Touching) add(shape, -1);
+        return n != Nearness::Unsure;
+    }
+    const auto& compound = static_cast<const btCompoundShape&>(*shape);
+    for (int i = 0; i < compound.getNumChildShapes(); ++i) {
+        const btCollisionShape* child = compound.getChildShape(i);
+        // The children Bullet's compound test leaves out by layer.
+        if (gCompoundChildShapePairCallback && !gCompoundChildShapePairCallback(&self, child)) continue;
+        const Nearness n = closestPointsWithin(self, selfPose, self, *child,
+                                               o.getWorldTransform() * compound.getChildTransform(i),
+                                               compound, kContactOffset, true);
+        if (n == Nearness::Unsure) {
+            slots.clear();
+            return false;
+        }
+        if (n == Nearness::Touching) add(child, i);
+    }
+    return true;
+}
+
 // Overlap test of one trigger, by pairs: the broadphase gives the objects near it, the layer and
 // self filters drop what could never count, and the narrowphase runs only for a pair where either
 // side was rebuilt or moved since the last step; otherwise the shapes it touched last time stand.
+// Where exact geometry is sure of the answer, Bullet's closest-point test is not run at all.
 void WorldImpl::testTrigger(ColliderSlot& t) {
     const std::uint32_t bit = 1u << t.layer;
     auto counts = [&](const ColliderSlot& s) {
@@ -304,6 +341,11 @@ void WorldImpl::testTrigger(ColliderSlot& t) {
         });
         if (old != t.seen.end()) {
             seen.push_back(std::move(*old));
+            continue;
+        }
+        std::vector<ColliderSlot*> slots;
+        if (touchedSurely(t, *o, slots)) {
+            seen.push_back({o, stamp, oPose, std::move(slots)});
             continue;
         }
         struct Touched : btCollisionWorld::ContactResultCallback {
