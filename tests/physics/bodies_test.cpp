@@ -279,3 +279,26 @@ TEST_F(physics, AFallingBodyIsDrawnBetweenItsLastTwoStepsAndMovesInEveryFrame) {
 }
 
 }  // namespace
+
+// A mesh collider is a hull on a dynamic body and the mesh itself on a kinematic one: switching the
+// body rebuilds its shape, which a ray from inside tells apart (a hull has no inside to hit).
+TEST_F(physics, AMeshCollidersShapeFollowsItsBodyBetweenKinematicAndDynamic) {
+    load(R"({"objects": [
+        {"id": "pot", "name": "Pot", "transform": {"position": [0, 5, 0], "scale": [2, 2, 2]},
+         "components": [{"type": "Rigidbody", "isKinematic": true, "useGravity": false},
+                        {"type": "MeshCollider", "mesh": "cylinder"}]}
+    ]})");
+    Rigidbody& rb = *byId("pot").GetComponent<Rigidbody>();
+    auto hitFromInside = [] {
+        RaycastHit hit;
+        return Physics::Raycast(Vector3(0, 5, 0), Vector3(1, 0, 0), 5, Physics::AllLayers, hit);
+    };
+    steps(1);
+    EXPECT_TRUE(hitFromInside()) << "kinematic: the mesh's faces, seen from inside";
+    rb.isKinematic = false;
+    steps(1);
+    EXPECT_FALSE(hitFromInside()) << "dynamic: a solid hull";
+    rb.isKinematic = true;
+    steps(1);
+    EXPECT_TRUE(hitFromInside()) << "kinematic again";
+}

@@ -258,6 +258,7 @@ Vector3 WorldImpl::velocityOf(const ColliderSlot& s) const {
 void WorldImpl::addCollider(Collider& c) {
     auto s = std::make_unique<ColliderSlot>();
     s->collider = &c;
+    s->transform = &c.transform();
     s->world = this;
     s->id = nextId++;
     using Kind = ColliderSlot::Kind;
@@ -306,6 +307,7 @@ void WorldImpl::forgetCollider(Collider& c, bool deliverExits) {
 void WorldImpl::addBody(Rigidbody& rb) {
     auto b = std::make_unique<BodySlot>();
     b->rb = &rb;
+    b->transform = &rb.transform();
     b->world = this;
     b->id = nextId++;
     rb.slot_ = b.get();

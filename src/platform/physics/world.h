@@ -20,6 +20,7 @@ constexpr float kContactOffset = 0.01f;
 
 struct ColliderSlot {
     Collider* collider = nullptr;
+    const Transform* transform = nullptr;  // the collider's, kept: the walks read it often
     WorldImpl* world = nullptr;
     std::uint64_t id = 0;  // registration order: keeps event order deterministic
     bool present = false;
@@ -75,6 +76,7 @@ struct ColliderSlot {
 
 struct BodySlot {
     Rigidbody* rb = nullptr;
+    const Transform* transform = nullptr;  // the body's, kept: the walks read it often
     WorldImpl* world = nullptr;
     std::uint64_t id = 0;
     bool present = false;
@@ -187,6 +189,11 @@ struct WorldImpl {
 
     // ---- keeping Bullet in step with the objects ----
     void sync();
+    // Whether the collider is as the last walk left it (nothing to bring in step).
+    bool inStep(const ColliderSlot& s) const;
+    // Brings one collider in step with its object; true when its part in a body may have changed
+    // (it joined, left or was rebuilt, or its body must be built again).
+    bool syncCollider(ColliderSlot& s, bool rescan);
     void syncPoses();  // transform changes only (after the step)
     void removeFromWorld(ColliderSlot& s);
     void destroyBody(BodySlot& b);

@@ -92,8 +92,8 @@ void WorldImpl::step(double dt) {
         b->drawnKnown = true;
         if (!b->live()) continue;
         b->drawnTo = b->body->getWorldTransform();
-        b->version = b->rb->transform().version();
-        for (ColliderSlot* c : b->children) c->version = c->collider->transform().version();
+        b->version = b->transform->version();
+        for (ColliderSlot* c : b->children) c->version = c->transform->version();
     }
     syncPoses();
     // Bounds where the step moved something: the dynamic bodies awake, in the world's order as

@@ -75,7 +75,7 @@ void keepFields(ColliderSlot& s) {
 }  // namespace
 
 const btTransform& BodySlot::poseNow() {
-    const Transform& t = rb->transform();
+    const Transform& t = *transform;
     if (poseVersion != t.version()) {
         pose = poseOf(t);
         poseVersion = t.version();
@@ -253,6 +253,134 @@ void WorldImpl::buildBody(BodySlot& b) {
     orderDirty = true;
 }
 
+// Whether a collider is as the last walk left it: shown, unmoved, its fields, layer and part the
+// same. Bringing it in step would then change nothing.
+bool WorldImpl::inStep(const ColliderSlot& s) const {
+    const Collider& c = *s.collider;
+    if (!c.isActiveAndEnabled()) return !s.present;
+    if (!s.present || s.transform->version() != s.version || !sameFields(s)) return false;
+    if (std::clamp(c.gameObject().layer, 0, 31) != s.layer) return false;
+    const Role role = c.isTrigger ? Role::Trigger : (s.attached ? Role::BodyChild : Role::Static);
+    const bool convex = role == Role::Trigger || (role == Role::BodyChild && !s.attached->isKinematic);
+    return role == s.wanted && convex == s.convex;
+}
+
+bool WorldImpl::syncCollider(ColliderSlot& s, bool rescan) {
+    Collider& c = *s.collider;
+    if (!c.isActiveAndEnabled()) {
+        if (!s.present) return false;
+        removeFromWorld(s);
+        s.present = false;
+        s.attached = nullptr;
+        return true;
+    }
+    const Transform& t = *s.transform;
+    const bool moved = !s.present || t.version() != s.version;
+    if (rescan || (moved && !sameChain(s, t))) {
+        s.attachedNow = nullptr;
+        s.chain.clear();
+        for (const Transform* p = &t; p; p = p->parent()) {
+            s.chain.push_back(p);
+            auto* rb = p->gameObject().GetComponent<Rigidbody>();
+            if (rb && rb->slot_ && rb->slot_->present) {
+                s.attachedNow = rb;
+                break;
+            }
+        }
+        s.chainFound = s.attachedNow;
+    } else if (moved) {
+        s.attachedNow = s.chainFound;
+    } else {
+        s.attachedNow = s.attached;
+    }
+    if (moved) s.scale = t.lossyScale();
+    // The shape is made from the fields and the scale: while neither changed, it is the one made.
+    ShapeDesc fresh;
+    const bool reshaped = moved || !sameFields(s);
+    if (reshaped) fresh = c.shapeFor(s.scale);
+    const ShapeDesc& desc = reshaped ? fresh : s.desc;
+    const Role role = c.isTrigger ? Role::Trigger : (s.attachedNow ? Role::BodyChild : Role::Static);
+    const bool convex = role == Role::Trigger || (role == Role::BodyChild && !s.attachedNow->isKinematic);
+    const int layer = std::clamp(c.gameObject().layer, 0, 31);
+    const bool rebuild = !s.present || role != s.wanted || (reshaped && desc != s.desc) ||
+                         convex != s.convex || s.attachedNow != s.attached;
+    if (reshaped) keepFields(s);
+    bool partChanged = rebuild;
+    if (rebuild) {
+        removeFromWorld(s);
+        s.wanted = role;
+        if (reshaped) s.desc = std::move(fresh);
+        s.convex = convex;
+        s.attached = s.attachedNow;
+        s.layer = layer;
+        s.shape = makeShape(s.desc, convex, s.triangles);
+        if (!s.shape) {
+            if (s.desc.kind == ShapeDesc::Kind::Mesh && !s.warnedShape) {
+                s.warnedShape = true;
+                Log::error(fmt::format("MeshCollider on {}: unknown mesh \"{}\"", c.gameObject().path(),
+                                       s.desc.mesh));
+            }
+            s.role = Role::None;
+        } else {
+            s.shape->setUserPointer(&s);
+            s.role = role;
+            if (role == Role::BodyChild) {
+                s.localPose = s.attached->slot_->poseNow().inverse() * colliderPose(c);
+            } else {
+                s.object = std::make_unique<btCollisionObject>();
+                s.stamp = nextStamp++;
+                s.object->setCollisionShape(s.shape.get());
+                s.object->setWorldTransform(colliderPose(c));
+                s.object->setUserIndex(kColliderObject);
+                s.object->setUserPointer(&s);
+                s.object->setFriction(0.6f);
+                if (role == Role::Trigger) {
+                    s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
+                                                btCollisionObject::CF_NO_CONTACT_RESPONSE);
+                    // In the broadphase for queries, never in a contact pair.
+                    world.addCollisionObject(s.object.get(), btBroadphaseProxy::SensorTrigger, 0);
+                } else {
+                    s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
+                    world.addCollisionObject(s.object.get(), btBroadphaseProxy::StaticFilter,
+                                             btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
+                    // Asleep, as Bullet keeps its static bodies: a pair of it and a sleeping
+                    // body then needs no contact generation, and its bounds no update.
+                    s.object->setActivationState(ISLAND_SLEEPING);
+                    wakeAround(*s.object);
+                }
+            }
+        }
+    } else {
+        if (layer != s.layer) {
+            s.layer = layer;
+            ++layerEpoch;
+            cleanPairs(s.object.get());
+            if (s.body) cleanPairs(s.body->body.get());
+            // Its pairs are made again only where a side is awake.
+            if (s.object && s.role == Role::Static) wakeAround(*s.object);
+            if (s.body && s.body->body) s.body->body->activate(true);
+        }
+        if (moved && s.role != Role::None) {
+            if (s.role == Role::BodyChild) {
+                const btTransform local = s.attached->slot_->poseNow().inverse() * colliderPose(c);
+                if (!samePose(local, s.localPose)) {
+                    s.localPose = local;
+                    if (s.body) destroyBody(*s.body);
+                    partChanged = true;
+                }
+            } else {
+                if (s.role == Role::Static) wakeAround(*s.object);
+                s.object->setWorldTransform(colliderPose(c));
+                world.updateSingleAabb(s.object.get());
+                if (s.role == Role::Static) wakeAround(*s.object);
+            }
+        }
+    }
+    s.present = true;
+    s.version = t.version();
+    return partChanged;
+}
+
 void WorldImpl::sync() {
     if (batchDepth > 0) {
         if (batchSynced) return;
@@ -267,127 +395,29 @@ void WorldImpl::sync() {
             structureDirty = true;
             if (!present) destroyBody(b);
         }
-        b.newChildren.clear();
     }
-    const bool rescan = structureDirty;
-    structureDirty = false;
 
-    // 2. Colliders: presence, role, shape, pose.
-    for (auto& sp : colliders) {
-        ColliderSlot& s = *sp;
-        Collider& c = *s.collider;
-        if (!c.isActiveAndEnabled()) {
-            if (s.present) {
-                removeFromWorld(s);
-                s.present = false;
-                s.attached = nullptr;
+    // 2. Colliders: presence, role, shape, pose. While no body came or went, only the colliders
+    // that changed are brought in step; the bodies' lists of children stand until one joins,
+    // leaves or is rebuilt, and then every list is gathered afresh.
+    bool gathered = false;
+    if (!structureDirty) {
+        gathered = true;
+        for (auto& sp : colliders)
+            if (!inStep(*sp) && syncCollider(*sp, false)) {
+                gathered = false;
+                break;
             }
-            continue;
+    }
+    if (!gathered) {
+        for (auto& bp : bodies) bp->newChildren.clear();
+        const bool rescan = structureDirty;
+        structureDirty = false;
+        for (auto& sp : colliders) {
+            ColliderSlot& s = *sp;
+            syncCollider(s, rescan);
+            if (s.present && s.role == Role::BodyChild) s.attached->slot_->newChildren.push_back(&s);
         }
-        const Transform& t = c.transform();
-        const bool moved = !s.present || t.version() != s.version;
-        if (rescan || (moved && !sameChain(s, t))) {
-            s.attachedNow = nullptr;
-            s.chain.clear();
-            for (const Transform* p = &t; p; p = p->parent()) {
-                s.chain.push_back(p);
-                auto* rb = p->gameObject().GetComponent<Rigidbody>();
-                if (rb && rb->slot_ && rb->slot_->present) {
-                    s.attachedNow = rb;
-                    break;
-                }
-            }
-            s.chainFound = s.attachedNow;
-        } else if (moved) {
-            s.attachedNow = s.chainFound;
-        } else {
-            s.attachedNow = s.attached;
-        }
-        if (moved) s.scale = t.lossyScale();
-        // The shape is made from the fields and the scale: while neither changed, it is the one made.
-        ShapeDesc fresh;
-        const bool reshaped = moved || !sameFields(s);
-        if (reshaped) fresh = c.shapeFor(s.scale);
-        const ShapeDesc& desc = reshaped ? fresh : s.desc;
-        const Role role = c.isTrigger ? Role::Trigger : (s.attachedNow ? Role::BodyChild : Role::Static);
-        const bool convex = role == Role::Trigger || (role == Role::BodyChild && !s.attachedNow->isKinematic);
-        const int layer = std::clamp(c.gameObject().layer, 0, 31);
-        const bool rebuild = !s.present || role != s.wanted || (reshaped && desc != s.desc) ||
-                             convex != s.convex || s.attachedNow != s.attached;
-        if (reshaped) keepFields(s);
-        if (rebuild) {
-            removeFromWorld(s);
-            s.wanted = role;
-            if (reshaped) s.desc = std::move(fresh);
-            s.convex = convex;
-            s.attached = s.attachedNow;
-            s.layer = layer;
-            s.shape = makeShape(s.desc, convex, s.triangles);
-            if (!s.shape) {
-                if (s.desc.kind == ShapeDesc::Kind::Mesh && !s.warnedShape) {
-                    s.warnedShape = true;
-                    Log::error(fmt::format("MeshCollider on {}: unknown mesh \"{}\"", c.gameObject().path(),
-                                           s.desc.mesh));
-                }
-                s.role = Role::None;
-            } else {
-                s.shape->setUserPointer(&s);
-                s.role = role;
-                if (role == Role::BodyChild) {
-                    s.localPose = s.attached->slot_->poseNow().inverse() * colliderPose(c);
-                } else {
-                    s.object = std::make_unique<btCollisionObject>();
-                    s.stamp = nextStamp++;
-                    s.object->setCollisionShape(s.shape.get());
-                    s.object->setWorldTransform(colliderPose(c));
-                    s.object->setUserIndex(kColliderObject);
-                    s.object->setUserPointer(&s);
-                    s.object->setFriction(0.6f);
-                    if (role == Role::Trigger) {
-                        s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT |
-                                                    btCollisionObject::CF_NO_CONTACT_RESPONSE);
-                        // In the broadphase for queries, never in a contact pair.
-                        world.addCollisionObject(s.object.get(), btBroadphaseProxy::SensorTrigger, 0);
-                    } else {
-                        s.object->setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT);
-                        world.addCollisionObject(
-                            s.object.get(), btBroadphaseProxy::StaticFilter,
-                            btBroadphaseProxy::AllFilter ^ btBroadphaseProxy::StaticFilter);
-                        // Asleep, as Bullet keeps its static bodies: a pair of it and a sleeping
-                        // body then needs no contact generation, and its bounds no update.
-                        s.object->setActivationState(ISLAND_SLEEPING);
-                        wakeAround(*s.object);
-                    }
-                }
-            }
-        } else {
-            if (layer != s.layer) {
-                s.layer = layer;
-                ++layerEpoch;
-                cleanPairs(s.object.get());
-                if (s.body) cleanPairs(s.body->body.get());
-                // Its pairs are made again only where a side is awake.
-                if (s.object && s.role == Role::Static) wakeAround(*s.object);
-                if (s.body && s.body->body) s.body->body->activate(true);
-            }
-            if (moved && s.role != Role::None) {
-                if (s.role == Role::BodyChild) {
-                    const btTransform local = s.attached->slot_->poseNow().inverse() * colliderPose(c);
-                    if (!samePose(local, s.localPose)) {
-                        s.localPose = local;
-                        if (s.body) destroyBody(*s.body);
-                    }
-                } else {
-                    if (s.role == Role::Static) wakeAround(*s.object);
-                    s.object->setWorldTransform(colliderPose(c));
-                    world.updateSingleAabb(s.object.get());
-                    if (s.role == Role::Static) wakeAround(*s.object);
-                }
-            }
-        }
-        if (s.role == Role::BodyChild) s.attached->slot_->newChildren.push_back(&s);
-        s.present = true;
-        s.version = t.version();
     }
 
     // 3. Bodies: build, update in place, follow or teleport.
@@ -401,7 +431,7 @@ void WorldImpl::sync() {
         if (!b.body || b.newChildren != b.children || rb.isKinematic != b.kinematic ||
             (!b.kinematic && rb.mass != b.mass))
             b.dirty = true;
-        const std::uint64_t version = rb.transform().version();
+        const std::uint64_t version = b.transform->version();
         if (b.dirty) {
             buildBody(b);
         } else {
