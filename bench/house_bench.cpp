@@ -2,6 +2,8 @@
 // with Varo chasing the cat, the two people walking and every pick-up awake, bare and with
 // thousands of pee puddles on the floors.
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -238,6 +240,23 @@ void placePuddles(int count) {
     }
 }
 
+// Where everything ended up: the positions and rotations of every collider, hashed to six digits
+// (all of them shown). A change meant to leave the simulation as it was keeps this figure.
+double stateHash() {
+    std::uint32_t h = 2166136261u;
+    auto mix = [&](float f) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, sizeof bits);
+        h = (h ^ bits) * 16777619u;
+    };
+    for (Collider* c : FindObjectsOfType<Collider>()) {
+        const Vector3 p = c->transform().position();
+        const Quaternion q = c->transform().rotation();
+        for (float f : {p.x, p.y, p.z, q.x, q.y, q.z, q.w}) mix(f);
+    }
+    return static_cast<double>(h % 1000000);
+}
+
 // The frames timed: one minute of play at 60 frames a second, the same minute for every variant.
 constexpr int kTimedFrames = 3600;
 // Frames after the opening nudge before timing starts: the flung bodies come to rest.
@@ -281,6 +300,7 @@ void runHouseFrames(benchmark::State& state, int puddles, int stirEvery) {
     }
     times.report(state);
     chase.report(state);
+    state.counters["state_hash"] = stateHash();
     state.counters["puddles"] = puddles;
     Engine::reset();
 }
