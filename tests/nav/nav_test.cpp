@@ -68,6 +68,38 @@ TEST_F(nav, AnAgentWalksAroundAWallToItsDestination) {
         << "it faces the way it last walked, from the wall's end to the goal";
 }
 
+// A follower asks for its target every frame: the same point again keeps the request under way
+// (nothing planned afresh, the path known), a new point is a new request, and one that arrived
+// sets off again when asked.
+TEST_F(nav, AskingAgainForTheSamePointKeepsTheRequest) {
+    load(kWalled);
+    GameObject& walker = byId("walker");
+    NavMeshAgent& agent = agentOf(walker);
+    const Vector3 goal(-5, 0, 4);
+    ASSERT_TRUE(agent.SetDestination(goal));
+    frames(1);
+    const float left = agent.remainingDistance();
+    for (int i = 0; i < 30; ++i) {
+        ASSERT_TRUE(agent.SetDestination(goal));
+        EXPECT_FALSE(agent.pathPending()) << "frame " << i;
+        frames(1);
+    }
+    EXPECT_LT(agent.remainingDistance(), left - 1) << "walking on meanwhile";
+    ASSERT_TRUE(agent.SetDestination(Vector3(-5, 0, -4)));
+    EXPECT_TRUE(agent.pathPending()) << "a new point";
+    frames(60 * 4);
+    EXPECT_LT(flatDistance(walker.transform().position(), Vector3(-5, 0, -4)), 0.1f);
+    ASSERT_TRUE(agent.SetDestination(goal));
+    frames(60 * 4);
+    EXPECT_LT(flatDistance(walker.transform().position(), goal), 0.1f);
+    walker.transform().setPosition(Vector3(-5, 0, 0));  // moved away from where it arrived
+    frames(1);
+    ASSERT_TRUE(agent.SetDestination(goal));
+    EXPECT_TRUE(agent.pathPending()) << "arrived before: asked again, it sets off";
+    frames(60 * 4);
+    EXPECT_LT(flatDistance(walker.transform().position(), goal), 0.1f);
+}
+
 TEST_F(nav, IsStoppedHaltsAtOnceAndResumingWalksOn) {
     load(kWalled);
     GameObject& walker = byId("walker");

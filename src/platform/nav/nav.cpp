@@ -545,6 +545,12 @@ bool NavMeshAgent::SetDestination(const Vector3& target) {
     dtPolyRef ref;
     Vector3 at;
     if (!nav.snap(target, ref, at)) return false;
+    // The point already asked for, still on its way there: the request stands. Asking again would
+    // plan the path and gather the agent's surroundings afresh (every frame, for a follower).
+    if (hasDestination_ && !arrived_ && !stopped_ && at == destination_) {
+        const unsigned char state = nav.crowd->getAgent(index_)->targetState;
+        if (state != DT_CROWDAGENT_TARGET_NONE && state != DT_CROWDAGENT_TARGET_FAILED) return true;
+    }
     destination_ = at;
     hasDestination_ = true;
     arrived_ = false;
