@@ -428,7 +428,8 @@ void WorldImpl::sync() {
         std::uint32_t bits = 0;
         for (ColliderSlot* c : b.newChildren) bits |= 1u << c->layer;
         b.layerBits = bits;
-        if (!b.body || b.newChildren != b.children || rb.isKinematic != b.kinematic ||
+        // Lists kept from the last gathering still match what the body was built with.
+        if (!b.body || (!gathered && b.newChildren != b.children) || rb.isKinematic != b.kinematic ||
             (!b.kinematic && rb.mass != b.mass))
             b.dirty = true;
         const std::uint64_t version = b.transform->version();
