@@ -64,11 +64,21 @@ bool UiPainter::init(const char* glslVersion, std::string* error) {
         }
     }
     if (!found.empty()) {
+        // The file is read once for all three sizes (it is 0.7 MiB): the atlas owns the first
+        // size's copy and the others read the same bytes.
         for (int i = 0; i < 3; ++i) {
             ImFontConfig cfg;
             cfg.OversampleH = 2;
             cfg.OversampleV = 1;
-            fonts_[i] = io.Fonts->AddFontFromFileTTF(found.c_str(), kFontSizes[i], &cfg, ranges);
+            if (i == 0) {
+                fonts_[i] = io.Fonts->AddFontFromFileTTF(found.c_str(), kFontSizes[i], &cfg, ranges);
+                if (!fonts_[i]) break;
+                continue;
+            }
+            const ImFontConfig& first = io.Fonts->ConfigData[0];
+            cfg.FontDataOwnedByAtlas = false;
+            fonts_[i] =
+                io.Fonts->AddFontFromMemoryTTF(first.FontData, first.FontDataSize, kFontSizes[i], &cfg, ranges);
         }
     }
     if (!fonts_[0]) {

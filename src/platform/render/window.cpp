@@ -51,9 +51,13 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     w->options_ = options;
 
     // Multisampled edges, unless MEWO_MSAA says otherwise; a software rasteriser pays for every
-    // sample, so there the window is made again without them.
+    // sample, in time and in memory, so unless told the window is first made hidden without samples
+    // to see what draws it: kept and shown on a software rasteriser, made again with samples on
+    // anything else (a multisampled window made and dropped first left its memory high).
     const char* msaaEnv = std::getenv("MEWO_MSAA");
-    int samples = msaaEnv && *msaaEnv ? std::max(0, std::atoi(msaaEnv)) : 4;
+    const bool msaaTold = msaaEnv && *msaaEnv;
+    int samples = msaaTold ? std::max(0, std::atoi(msaaEnv)) : 0;
+    bool probing = !msaaTold;
     std::string gpu;
     for (int attempt = 0; attempt < 3; ++attempt) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
@@ -65,10 +69,12 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLEBUFFERS, samples > 0 ? 1 : 0);
         SDL_GL_SetAttribute(SDL_GL_MULTISAMPLESAMPLES, samples);
         Uint32 flags = SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI;
+        if (probing) flags |= SDL_WINDOW_HIDDEN;
         if (options.fullscreen) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
         w->window_ = SDL_CreateWindow(options.title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
                                       options.width, options.height, flags);
         if (w->window_) w->context_ = SDL_GL_CreateContext(w->window_);
+        // Without a context, the next attempt goes without samples.
         bool again = !w->context_ && samples > 0;
         if (w->context_) {
             SDL_GL_MakeCurrent(w->window_, w->context_);
@@ -77,7 +83,8 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
             gpu = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
             const bool software =
                 gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos;
-            again = software && samples > 0 && !(msaaEnv && *msaaEnv);
+            if (probing && software) SDL_ShowWindow(w->window_);
+            again = probing && !software;
             if (!again) break;
             SDL_GL_DeleteContext(w->context_);
             w->context_ = nullptr;
@@ -85,7 +92,9 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
         if (w->window_) SDL_DestroyWindow(w->window_);
         w->window_ = nullptr;
         if (!again) break;
-        samples = 0;
+        // After the probe, a hardware renderer gets its samples; after a refused context, none.
+        samples = probing ? 4 : 0;
+        probing = false;
     }
     if (!w->context_) return fail(std::string("no OpenGL 3.3 context: ") + SDL_GetError());
     w->fullscreen_ = options.fullscreen;
