@@ -75,7 +75,10 @@ namespace mewo::platform::gl {
     X(PFNGLDELETEFRAMEBUFFERSPROC, DeleteFramebuffers)           \
     X(PFNGLDRAWBUFFERSPROC, DrawBuffers)                         \
     X(PFNGLBLITFRAMEBUFFERPROC, BlitFramebuffer)                 \
-    X(PFNGLREADBUFFERPROC, ReadBuffer)
+    X(PFNGLREADBUFFERPROC, ReadBuffer)                           \
+    X(PFNGLFENCESYNCPROC, FenceSync)                             \
+    X(PFNGLCLIENTWAITSYNCPROC, ClientWaitSync)                   \
+    X(PFNGLDELETESYNCPROC, DeleteSync)
 
 #define MEWO_GL_DECLARE(type, name) extern type name;
 MEWO_GL_FUNCTIONS(MEWO_GL_DECLARE)

@@ -31,6 +31,8 @@ constexpr int kShadowSteps = 8;
 // A shadow caster whose transform, mesh and presence have not changed for this many frames is
 // drawn into the kept map of still things; the others are drawn over a copy of it each frame.
 constexpr std::uint64_t kStillFrames = 30;
+// The longest the view's pass waits for the shadow map to be drawn (then the driver syncs itself).
+constexpr GLuint64 kShadowWaitNs = 1'000'000'000;
 
 struct GpuMesh {
     GLuint vao = 0, vbo = 0, ibo = 0;
@@ -152,7 +154,9 @@ struct Renderer::Impl {
     Program depth, outline, sky, particles, lines;
     // Every primitive at every level of detail: index kind * kDetailLevels + detail.
     std::array<GpuMesh, kMeshCount * kDetailLevels> meshes;
-    GLuint instanceVbo = 0;
+    // The instances of the shadow pass and of the view's passes: the shadow pass is drawn before
+    // the view's instances are gathered, so its stream is a buffer of its own.
+    GLuint instanceVbo = 0, shadowInstanceVbo = 0;
     GLuint emptyVao = 0;
     GLuint particleVao = 0, particleCornerVbo = 0, particleVbo = 0;
     GLuint lineVao = 0, lineVbo = 0;
@@ -182,7 +186,8 @@ struct Renderer::Impl {
     std::vector<OutlineLook> outlines;
     std::vector<ParticleInstance> parts;
     std::vector<LineStrip> strips;
-    std::vector<float> instances;
+    std::vector<float> instances, shadowInstances;
+    GLuint drawnInstances = 0;  // the buffer drawInstances reads: instanceVbo or shadowInstanceVbo
     std::vector<float> particleData;
     std::vector<float> lineData;
     std::vector<int> order;
@@ -202,7 +207,7 @@ struct Renderer::Impl {
             if (m.vbo) gl::DeleteBuffers(1, &m.vbo);
             if (m.ibo) gl::DeleteBuffers(1, &m.ibo);
         }
-        GLuint buffers[] = {instanceVbo, particleCornerVbo, particleVbo, lineVbo};
+        GLuint buffers[] = {instanceVbo, shadowInstanceVbo, particleCornerVbo, particleVbo, lineVbo};
         for (GLuint b : buffers)
             if (b) gl::DeleteBuffers(1, &b);
         GLuint vaos[] = {emptyVao, particleVao, lineVao};
@@ -254,6 +259,7 @@ struct Renderer::Impl {
             if (!prog->id) return false;
         }
         gl::GenBuffers(1, &instanceVbo);
+        gl::GenBuffers(1, &shadowInstanceVbo);
         for (int i = 0; i < kMeshCount; ++i)
             for (int d = 0; d < kDetailLevels; ++d) uploadMesh(static_cast<PrimitiveMesh>(i), d);
         gl::GenVertexArrays(1, &emptyVao);
@@ -381,7 +387,8 @@ struct Renderer::Impl {
                glm::translate(glm::mat4(1), -t.position()) * stepParent;
     }
 
-    void collect(GameObject& obj, const glm::mat4& parentWorld, PoseContext pose, int outlineIndex) {
+    // `parentWorld` is null for a root.
+    void collect(GameObject& obj, const glm::mat4* parentWorld, PoseContext pose, int outlineIndex) {
         if (!obj.activeInHierarchy() || obj.pendingDestroy()) return;
         const Transform& t = obj.transform();
         // Most objects (puddles by the thousand, walls, furniture) carry nothing but their
@@ -420,7 +427,10 @@ struct Renderer::Impl {
             pose.partPosed = false;
         }
 
-        glm::mat4 local = glm::translate(glm::mat4(1), t.localPosition()) * glm::mat4_cast(t.localRotation());
+        // The rotation with the position in its last column is the product of the two, number for
+        // number (the identity's and the translation's other terms add only zeros).
+        glm::mat4 local = glm::mat4_cast(t.localRotation());
+        local[3] = glm::vec4(t.localPosition(), 1);
         if (pose.active) {
             const PartRole role = &obj == pose.root ? PartRole::Root
                                   : pose.partPosed  ? PartRole::Other
@@ -446,8 +456,18 @@ struct Renderer::Impl {
                 if (role != PartRole::Root) pose.partPosed = true;
             }
         }
-        const glm::mat4 world = (meshOnly ? parentWorld : drawnParentWorld(t, parentWorld)) * local *
-                                glm::scale(glm::mat4(1), t.localScale());
+        // The parents' matrix, then the scale as its columns: the same numbers as multiplying by
+        // the scale's diagonal matrix. A root that carries only its mesh (puddles by the
+        // thousand) needs no product at all.
+        glm::mat4 world = local;
+        if (!meshOnly)
+            world = drawnParentWorld(t, parentWorld ? *parentWorld : glm::mat4(1)) * local;
+        else if (parentWorld)
+            world = *parentWorld * local;
+        const Vector3 scale = t.localScale();
+        world[0] *= scale.x;
+        world[1] *= scale.y;
+        world[2] *= scale.z;
 
         if (auto o = meshOnly ? std::nullopt : outlineOf(obj)) {
             outlines.push_back(*o);
@@ -462,23 +482,30 @@ struct Renderer::Impl {
             particlesOf(obj, parts);
             linesOf(obj, strips);
         }
-        for (Transform* c : t.children()) collect(c->gameObject(), world, pose, outlineIndex);
+        for (Transform* c : t.children()) collect(c->gameObject(), &world, pose, outlineIndex);
     }
 
-    void appendInstance(const Item& it) {
+    static void appendInstance(std::vector<float>& into, const Item& it) {
         const float* m = &it.model[0][0];
-        instances.insert(instances.end(), m, m + 16);
-        instances.push_back(glm::length(Vector3(it.model[0])));
-        instances.push_back(glm::length(Vector3(it.model[1])));
-        instances.push_back(glm::length(Vector3(it.model[2])));
-        instances.push_back(seedOf(it.owner));
+        into.insert(into.end(), m, m + 16);
+        into.push_back(glm::length(Vector3(it.model[0])));
+        into.push_back(glm::length(Vector3(it.model[1])));
+        into.push_back(glm::length(Vector3(it.model[2])));
+        into.push_back(seedOf(it.owner));
+    }
+
+    void upload(GLuint buffer, const std::vector<float>& data) {
+        gl::BindBuffer(GL_ARRAY_BUFFER, buffer);
+        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                       GL_STREAM_DRAW);
+        drawnInstances = buffer;
     }
 
     void drawInstances(int mesh, int first, int count) {
         const GpuMesh& g = meshes[static_cast<std::size_t>(mesh)];
         if (!g.vao || count <= 0) return;
         gl::BindVertexArray(g.vao);
-        gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
+        gl::BindBuffer(GL_ARRAY_BUFFER, drawnInstances);
         const auto base = static_cast<std::uintptr_t>(first) * kInstanceFloats * sizeof(float);
         for (GLuint a = 0; a < 5; ++a)
             gl::VertexAttribPointer(2 + a, 4, GL_FLOAT, GL_FALSE, kInstanceFloats * sizeof(float),
@@ -549,10 +576,11 @@ struct Renderer::Impl {
         parts.clear();
         strips.clear();
         instances.clear();
+        shadowInstances.clear();
 
         Engine& e = Engine::get();
         for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
-            for (GameObject* r : *roots) collect(*r, glm::mat4(1), {}, -1);
+            for (GameObject* r : *roots) collect(*r, nullptr, {}, -1);
         stats.objects = static_cast<int>(items.size());
 
         Camera* cam = Camera::active();
@@ -608,39 +636,6 @@ struct Renderer::Impl {
         const Vector3 skyAmbient = toVec(ambient);
         const Vector3 groundAmbient = skyAmbient * Vector3(0.55f, 0.5f, 0.45f);
 
-        // Visibility, distances, and the level of detail from the size on screen.
-        const float pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
-        bool occluding = false;
-        for (auto& it : items) {
-            const GpuMesh& g = meshes[static_cast<std::size_t>(it.mesh)];
-            const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
-            const float r = g.radius * maxScale(it.model);
-            it.distance = glm::dot(c - eye, forward);
-            const float onScreen = r / std::max(glm::length(c - eye), 0.01f) * pixelsPerUnit;
-            it.mesh += onScreen > 60 ? 0 : onScreen > 14 ? 1 : 2;
-            // Smaller than a pixel: nothing to see, however many there are.
-            it.visible = onScreen >= 0.5f && sphereVisible(planes, c, r);
-            it.centre = c;
-            it.radius = r;
-            // Boxes big on screen cover what lies behind them.
-            if (occlusionCulling && it.visible && onScreen > 20 && it.mesh / kDetailLevels == kBoxMesh &&
-                !it.material->transparent()) {
-                if (!occluding) occlusion.begin(viewProj, eye, cam->nearClipPlane);
-                occluding = true;
-                occlusion.addBox(it.model);
-            }
-        }
-        for (auto& it : items) {
-            if (occluding && it.visible && occlusion.hidden(it.centre, it.radius, it.distance)) {
-                it.visible = false;
-                ++stats.occluded;
-            }
-            if (it.visible)
-                ++stats.drawn;
-            else
-                ++stats.culled;
-        }
-
         // Shadow light space: a box around the part of the view nearest the eye, moved in steps
         // of whole texels so shadows do not crawl as the camera moves, and coarse ones so the
         // map of still things can be kept while the view moves about.
@@ -661,6 +656,12 @@ struct Renderer::Impl {
             lightViewProj = lp * lv;
         }
         const auto lightPlanes = frustumPlanes(lightViewProj);
+        // Screen size in pixels of a bounding sphere, and the level of detail it is drawn at.
+        const float pixelsPerUnit = proj[1][1] * static_cast<float>(height) * 0.5f;
+        auto screenSize = [&](const Vector3& c, float r) {
+            return r / std::max(glm::length(c - eye), 0.01f) * pixelsPerUnit;
+        };
+        auto detailFor = [](float onScreen) { return onScreen > 60 ? 0 : onScreen > 14 ? 1 : 2; };
 
         // Instance streams: shadow casters by mesh, opaque by mesh and material, transparent back
         // to front, outlined objects by outline.
@@ -673,12 +674,13 @@ struct Renderer::Impl {
         std::vector<Draw> opaqueDraws, transparentDraws;
         std::vector<std::pair<int, Draw>> outlineDraws;
         auto emit = [&](std::vector<Draw>& out, const std::vector<int>& idx, bool byMaterial,
-                        int Item::*meshOf = &Item::mesh) {
+                        int Item::*meshOf = &Item::mesh, std::vector<float>* into = nullptr) {
+            std::vector<float>& stream = into ? *into : instances;
             for (int i : idx) {
                 const Item& it = items[static_cast<std::size_t>(i)];
                 const int mesh = it.*meshOf;
-                const int first = static_cast<int>(instances.size() / kInstanceFloats);
-                appendInstance(it);
+                const int first = static_cast<int>(stream.size() / kInstanceFloats);
+                appendInstance(stream, it);
                 if (!out.empty() && out.back().mesh == mesh &&
                     (!byMaterial || out.back().material == it.material) &&
                     out.back().first + out.back().count == first) {
@@ -703,10 +705,12 @@ struct Renderer::Impl {
                 const int base = it.mesh - it.mesh % kDetailLevels;
                 const GpuMesh& g = meshes[static_cast<std::size_t>(base)];
                 const float r = g.radius * maxScale(it.model);
-                if (!sphereVisible(lightPlanes, Vector3(it.model * glm::vec4(g.centre, 1)), r)) continue;
+                const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
+                if (!sphereVisible(lightPlanes, c, r)) continue;
                 // Still casters at full detail (the view's level of detail changes as it walks,
                 // which would redraw the kept map); moving ones, drawn every frame, at the view's.
                 // Noted even while the kept map is off, so turning it back on finds what stood.
+                it.mesh = base + detailFor(screenSize(c, r));
                 it.shadowMesh = base;
                 const bool isStill = standsStill(it);
                 if (!isStill) it.shadowMesh = it.mesh;
@@ -728,17 +732,94 @@ struct Renderer::Impl {
             redrawStill = keepStillShadows && (!stillDrawn || key != stillKey);
             if (redrawStill) {
                 std::sort(order.begin(), order.end(), byMesh);
-                emit(stillDraws, order, false, &Item::shadowMesh);
+                emit(stillDraws, order, false, &Item::shadowMesh, &shadowInstances);
                 stillKey = key;
                 stillDrawn = true;
             }
             std::sort(moving.begin(), moving.end(), byMesh);
-            emit(movingDraws, moving, false, &Item::shadowMesh);
+            emit(movingDraws, moving, false, &Item::shadowMesh, &shadowInstances);
             stats.shadowCasters = static_cast<int>(order.size() + moving.size());
             stats.shadowMoving = static_cast<int>(moving.size());
             stats.shadowStillRedrawn = redrawStill;
         }
-        order.clear();
+        // ---- shadow pass ----
+        // Drawn before the view's instances are gathered: the driver rasterises it meanwhile.
+        upload(shadowInstanceVbo, shadowInstances);
+        gl::Enable(GL_DEPTH_TEST);
+        gl::DepthFunc(GL_LEQUAL);
+        gl::Disable(GL_BLEND);
+        gl::FrontFace(GL_CW);
+        GLuint shadowTex = stillShadow.tex;
+        GLsync shadowsDrawn = nullptr;
+        if (shadows) {
+            gl::Viewport(0, 0, shadowSize, shadowSize);
+            gl::Disable(GL_CULL_FACE);
+            gl::Enable(GL_POLYGON_OFFSET_FILL);
+            gl::PolygonOffset(1.5f, 3.0f);
+            depth.use();
+            depth.mat4("uViewProj", lightViewProj);
+            if (redrawStill) {
+                gl::BindFramebuffer(GL_FRAMEBUFFER, stillShadow.fbo);
+                gl::Clear(GL_DEPTH_BUFFER_BIT);
+                for (auto& d : stillDraws) drawInstances(d.mesh, d.first, d.count);
+            }
+            if (!keepStillShadows) {
+                // Every caster drawn afresh, leaving the kept map as it was.
+                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+                gl::Clear(GL_DEPTH_BUFFER_BIT);
+                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
+                shadowTex = shadowMap.tex;
+            } else if (!movingDraws.empty()) {
+                gl::BindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
+                gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
+                gl::BlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
+                                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
+                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
+                shadowTex = shadowMap.tex;
+            }
+            gl::Disable(GL_POLYGON_OFFSET_FILL);
+            if (waitForShadows && (redrawStill || shadowTex == shadowMap.tex)) {
+                // Making the fence sends the shadow pass to the rasteriser.
+                shadowsDrawn = gl::FenceSync(GL_SYNC_GPU_COMMANDS_COMPLETE, 0);
+            }
+            gl::BindFramebuffer(GL_FRAMEBUFFER, frameFbo);
+            gl::Viewport(0, 0, width, height);
+        }
+
+        // Visibility and distances, while the shadow pass is rasterised.
+        bool occluding = false;
+        for (auto& it : items) {
+            const int base = it.mesh - it.mesh % kDetailLevels;
+            const GpuMesh& g = meshes[static_cast<std::size_t>(base)];
+            const Vector3 c = Vector3(it.model * glm::vec4(g.centre, 1));
+            const float r = g.radius * maxScale(it.model);
+            it.distance = glm::dot(c - eye, forward);
+            const float onScreen = screenSize(c, r);
+            it.mesh = base + detailFor(onScreen);
+            // Smaller than a pixel: nothing to see, however many there are.
+            it.visible = onScreen >= 0.5f && sphereVisible(planes, c, r);
+            it.centre = c;
+            it.radius = r;
+            // Boxes big on screen cover what lies behind them.
+            if (occlusionCulling && it.visible && onScreen > 20 && it.mesh / kDetailLevels == kBoxMesh &&
+                !it.material->transparent()) {
+                if (!occluding) occlusion.begin(viewProj, eye, cam->nearClipPlane);
+                occluding = true;
+                occlusion.addBox(it.model);
+            }
+        }
+        for (auto& it : items) {
+            if (occluding && it.visible && occlusion.hidden(it.centre, it.radius, it.distance)) {
+                it.visible = false;
+                ++stats.occluded;
+            }
+            if (it.visible)
+                ++stats.drawn;
+            else
+                ++stats.culled;
+        }
+
         order.clear();
         std::vector<int> transparent;
         for (int i = 0; i < static_cast<int>(items.size()); ++i) {
@@ -784,49 +865,16 @@ struct Renderer::Impl {
             emit(d, order, false);
             for (auto& x : d) outlineDraws.emplace_back(o, x);
         }
-        gl::BindBuffer(GL_ARRAY_BUFFER, instanceVbo);
-        gl::BufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(instances.size() * sizeof(float)),
-                       instances.data(), GL_STREAM_DRAW);
-
-        // ---- shadow pass ----
-        gl::Enable(GL_DEPTH_TEST);
-        gl::DepthFunc(GL_LEQUAL);
-        gl::Disable(GL_BLEND);
-        gl::FrontFace(GL_CW);
-        GLuint shadowTex = stillShadow.tex;
-        if (shadows) {
-            gl::Viewport(0, 0, shadowSize, shadowSize);
-            gl::Disable(GL_CULL_FACE);
-            gl::Enable(GL_POLYGON_OFFSET_FILL);
-            gl::PolygonOffset(1.5f, 3.0f);
-            depth.use();
-            depth.mat4("uViewProj", lightViewProj);
-            if (redrawStill) {
-                gl::BindFramebuffer(GL_FRAMEBUFFER, stillShadow.fbo);
-                gl::Clear(GL_DEPTH_BUFFER_BIT);
-                for (auto& d : stillDraws) drawInstances(d.mesh, d.first, d.count);
-            }
-            if (!keepStillShadows) {
-                // Every caster drawn afresh, leaving the kept map as it was.
-                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
-                gl::Clear(GL_DEPTH_BUFFER_BIT);
-                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
-                shadowTex = shadowMap.tex;
-            } else if (!movingDraws.empty()) {
-                gl::BindFramebuffer(GL_READ_FRAMEBUFFER, stillShadow.fbo);
-                gl::BindFramebuffer(GL_DRAW_FRAMEBUFFER, shadowMap.fbo);
-                gl::BlitFramebuffer(0, 0, shadowSize, shadowSize, 0, 0, shadowSize, shadowSize,
-                                    GL_DEPTH_BUFFER_BIT, GL_NEAREST);
-                gl::BindFramebuffer(GL_FRAMEBUFFER, shadowMap.fbo);
-                for (auto& d : movingDraws) drawInstances(d.mesh, d.first, d.count);
-                shadowTex = shadowMap.tex;
-            }
-            gl::Disable(GL_POLYGON_OFFSET_FILL);
-            gl::BindFramebuffer(GL_FRAMEBUFFER, frameFbo);
-            gl::Viewport(0, 0, width, height);
-        }
+        upload(instanceVbo, instances);
 
         // ---- opaque objects, the sky, transparent objects ----
+        if (shadowsDrawn) {
+            // The shadow map done before the view's pass starts: a software rasteriser that meets
+            // it unfinished at the first lit draw waits there for the view's pass begun so far as
+            // well, and goes on in a pass of its own.
+            gl::ClientWaitSync(shadowsDrawn, GL_SYNC_FLUSH_COMMANDS_BIT, kShadowWaitNs);
+            gl::DeleteSync(shadowsDrawn);
+        }
         const Color bg = cam->backgroundColor;
         const Vector3 horizon = glm::mix(toVec(bg), Vector3(1), 0.25f);
         const bool skyBox = cam->clearFlags == CameraClear::Sky;
@@ -1063,6 +1111,7 @@ struct Renderer::Impl {
     bool shadowsEnabled = true;
     bool outlineScissor = true;
     bool occlusionCulling = true;
+    bool waitForShadows = false;
 };
 
 Renderer::Renderer() : impl_(std::make_unique<Impl>()) {}
@@ -1083,6 +1132,7 @@ void Renderer::render(int width, int height, double seconds) {
     impl_->shadowsEnabled = shadowsEnabled;
     impl_->outlineScissor = outlineScissor;
     impl_->occlusionCulling = occlusionCulling;
+    impl_->waitForShadows = waitForShadows;
     impl_->render(width, height);
 }
 

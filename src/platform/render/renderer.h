@@ -68,6 +68,11 @@ class Renderer {
     // Leaves out what lies wholly behind the opaque boxes big in view (walls, floors, furniture),
     // judged on a coarse grid of the screen before anything is drawn. The picture is the same.
     bool occlusionCulling = true;
+    // Waits for the shadow map drawn this frame before the view's pass begins, having done the
+    // view's gathering meanwhile. A software rasteriser otherwise meets the map unfinished at the
+    // first lit draw and stops there for the view's pass begun so far as well. The window turns
+    // it on for software rasterisers; the picture is the same.
+    bool waitForShadows = false;
 
   private:
     struct Impl;

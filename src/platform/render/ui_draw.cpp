@@ -77,8 +77,8 @@ bool UiPainter::init(const char* glslVersion, std::string* error) {
             }
             const ImFontConfig& first = io.Fonts->ConfigData[0];
             cfg.FontDataOwnedByAtlas = false;
-            fonts_[i] =
-                io.Fonts->AddFontFromMemoryTTF(first.FontData, first.FontDataSize, kFontSizes[i], &cfg, ranges);
+            fonts_[i] = io.Fonts->AddFontFromMemoryTTF(first.FontData, first.FontDataSize, kFontSizes[i],
+                                                       &cfg, ranges);
         }
     }
     if (!fonts_[0]) {

@@ -26,10 +26,21 @@ void UiLayout::build(float width, float height) {
     height_ = height;
     scale_ = scaleFor(width, height);
     const ScreenRect screen{0, 0, width, height};
+    // Only a hierarchy holding a rect lays anything out, so the others are not walked: the
+    // roots above every live rect, visited in the roots' own order as before.
+    uiRoots_.clear();
+    for (const UIRect* rect : UIRect::all()) {
+        const Transform* t = &rect->transform();
+        while (t->parent()) t = t->parent();
+        uiRoots_.push_back(&t->gameObject());
+    }
+    std::sort(uiRoots_.begin(), uiRoots_.end());
     Engine& e = Engine::get();
     for (const auto* roots : {&e.sceneRoots(), &e.persistentRoots()})
         for (GameObject* r : *roots)
-            if (r->activeInHierarchy() && !r->pendingDestroy()) visit(*r, -1, screen, 0);
+            if (std::binary_search(uiRoots_.begin(), uiRoots_.end(), r) && r->activeInHierarchy() &&
+                !r->pendingDestroy())
+                visit(*r, -1, screen, 0);
 }
 
 void UiLayout::visit(GameObject& obj, int parent, const ScreenRect& parentRect, int depth) {

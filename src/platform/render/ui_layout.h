@@ -67,6 +67,7 @@ class UiLayout {
   private:
     void visit(GameObject& obj, int parent, const ScreenRect& parentRect, int depth);
     std::vector<UiNode> nodes_;
+    std::vector<const GameObject*> uiRoots_;  // kept for its capacity
     float scale_ = 1;
     float width_ = 0, height_ = 0;
 };

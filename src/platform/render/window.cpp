@@ -104,10 +104,12 @@ std::unique_ptr<GameWindow> GameWindow::open(const WindowOptions& options, std::
     const std::string version = reinterpret_cast<const char*>(gl::GetString(GL_VERSION));
     Log::info(fmt::format("[render] OpenGL {} on {}", version, gpu));
     // A software rasteriser spends much of a frame on the shadow map and on shading: a smaller
-    // map and a depth pre-pass (each pixel shaded once) keep it playable.
+    // map and a depth pre-pass (each pixel shaded once) keep it playable, and waiting for the map
+    // before the view's pass keeps that pass in one piece.
     if (gpu.find("llvmpipe") != std::string::npos || gpu.find("softpipe") != std::string::npos) {
         w->renderer_->shadowMapSize = 1024;
         w->renderer_->depthPrepass = true;
+        w->renderer_->waitForShadows = true;
     }
     if (const char* prepass = std::getenv("MEWO_DEPTH_PREPASS"); prepass && *prepass)
         w->renderer_->depthPrepass = std::string(prepass) != "0";

@@ -9,6 +9,24 @@
 
 namespace mewo::platform {
 
+namespace {
+// Never freed: components may outlive static destruction at exit.
+std::vector<UIRect*>& liveRects() {
+    static auto* all = new std::vector<UIRect*>;
+    return *all;
+}
+}  // namespace
+
+UIRect::UIRect() {
+    liveRects().push_back(this);
+}
+UIRect::~UIRect() {
+    std::erase(liveRects(), this);
+}
+const std::vector<UIRect*>& UIRect::all() {
+    return liveRects();
+}
+
 void UIRect::describe(Describe<UIRect>& d) {
     d.field("anchorMin", &UIRect::anchorMin)
         .field("anchorMax", &UIRect::anchorMax)

@@ -18,6 +18,14 @@ class UIRect : public Component {
     Vector2 anchoredPosition{0, 0};
     Vector2 sizeDelta{100, 100};
     static void describe(Describe<UIRect>& d);
+
+    UIRect();
+    ~UIRect() override;
+    UIRect(const UIRect&) = delete;
+    UIRect& operator=(const UIRect&) = delete;
+    // Every rect alive, so the layout walks only the hierarchies that hold one and not every
+    // object of the scene (puddles by the thousand) each frame.
+    static const std::vector<UIRect*>& all();
 };
 
 enum class TextAlignment { Left = 0, Center = 1, Right = 2 };
