@@ -13,6 +13,7 @@
 #include "platform/anim/visuals.h"
 #include "platform/core/engine_internal.h"
 #include "platform/render/components.h"
+#include "platform/render/gl.h"
 #include "platform/render/screenshot.h"
 #include "platform/render/window.h"
 #include "support/temp_dir.h"
@@ -71,6 +72,7 @@ struct RendererTest : ::testing::Test {
         renderer = std::make_unique<Renderer>();
         renderer->shadowMapSize = 1024;
         renderer->depthPrepass = true;
+        renderer->waitForShadows = true;
         ASSERT_TRUE(renderer->init(ShaderDialect::Desktop330, &why)) << why;
     }
     void TearDown() override {
@@ -213,6 +215,47 @@ TEST_F(RendererTest, TheKeptShadowMapMatchesDrawingEveryCasterAgain) {
     EXPECT_GT(differing(noSofa, kept, 8), 0);
     find("/Room/Sofa").SetActive(true);
     EXPECT_EQ(differing(draw(), draw(false)), 0);
+}
+
+// The view's pass waits for the shadow map drawn this frame (so a software rasteriser does not
+// split that pass); drawn without the wait, with the driver left to sync itself, the picture is
+// the same: as the still casters' map is drawn, while something moves over it, and with the map
+// drawn afresh each frame.
+TEST_F(RendererTest, WaitingForTheShadowMapLeavesThePictureAsItWas) {
+    Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
+                                    "room.json", 0);
+    auto both = [&](bool keep) {
+        renderer->waitForShadows = true;
+        const Picture waited = draw(keep);
+        renderer->waitForShadows = false;
+        const Picture unwaited = draw(keep);
+        renderer->waitForShadows = true;
+        return differing(waited, unwaited);
+    };
+    EXPECT_EQ(both(true), 0) << "the still casters' map drawn";
+    for (int i = 0; i < 40; ++i) draw();
+    Transform& table = find("/Room/Table").transform();
+    for (int i = 0; i < 6; ++i) {
+        table.setPosition(table.position() + Vector3(-0.08f, 0, -0.05f));
+        EXPECT_EQ(both(true), 0) << "the table moving, frame " << i;
+        EXPECT_GT(renderer->stats().shadowMoving, 0);
+        EXPECT_EQ(both(false), 0) << "every caster drawn afresh, frame " << i;
+    }
+}
+
+// On a software rasteriser the window is made once, without samples, and shown (it is made hidden
+// first to see what draws it).
+TEST_F(RendererTest, OnASoftwareRasteriserTheWindowIsShownWithoutSamples) {
+    const std::string gpu = reinterpret_cast<const char*>(gl::GetString(GL_RENDERER));
+    if (gpu.find("llvmpipe") == std::string::npos && gpu.find("softpipe") == std::string::npos)
+        GTEST_SKIP() << "drawn by " << gpu;
+    SDL_Window* shown = SDL_GL_GetCurrentWindow();
+    ASSERT_NE(shown, nullptr);
+    EXPECT_TRUE(SDL_GetWindowFlags(shown) & SDL_WINDOW_SHOWN);
+    EXPECT_FALSE(SDL_GetWindowFlags(shown) & SDL_WINDOW_HIDDEN);
+    GLint samples = -1;
+    gl::GetIntegerv(GL_SAMPLES, &samples);
+    EXPECT_EQ(samples, 0);
 }
 
 TEST_F(RendererTest, SeeThroughCopiesDrawnTogetherLeaveThePictureAsItWas) {

@@ -85,6 +85,41 @@ TEST_F(UiLayoutTest, ChildrenAreLaidOutInsideTheirParentsRect) {
     EXPECT_TRUE(layout.nodes()[0].fullScreen == false);
 }
 
+// The layout walks only the hierarchies that hold a rect: one deep under parents that hold none is
+// still laid out, in the roots' order, and rects made or destroyed later come and go with them.
+TEST_F(UiLayoutTest, ARectUnderParentsWithoutOneIsLaidOutAndRootsWithoutAnyAddNothing) {
+    std::string objects = R"({"objects": [
+      {"id": "world", "name": "World", "children": [{"id": "holder", "name": "Holder", "children": [
+        {"id": "badge", "name": "Badge", "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [0, 0],
+                                                        "pivot": [0, 0], "sizeDelta": [100, 50]}]}]}]})";
+    for (int i = 0; i < 50; ++i) objects += R"(, {"name": "Puddle"})";
+    objects +=
+        R"(, {"id": "hud", "name": "Hud", "components": [{"type": "UIRect", "sizeDelta": [200, 200]}]}]})";
+    load(objects);
+    UiLayout layout;
+    layout.build(1920, 1080);
+    ASSERT_EQ(layout.nodes().size(), 2u);
+    EXPECT_EQ(layout.nodes()[0].object, &byId("badge"));
+    EXPECT_EQ(layout.nodes()[0].parent, -1);
+    expectRect(layout.nodes()[0].rect, 0, 1030, 100, 1080, "badge");
+    EXPECT_EQ(layout.nodes()[1].object, &byId("hud"));
+
+    // A rect given to a puddle later is laid out where that root stands among the others.
+    GameObject* puddle = nullptr;
+    for (GameObject* r : Engine::get().sceneRoots())
+        if (r->name == "Puddle") puddle = r;
+    ASSERT_NE(puddle, nullptr);
+    puddle->AddComponent<UIRect>();
+    layout.build(1920, 1080);
+    ASSERT_EQ(layout.nodes().size(), 3u);
+    EXPECT_EQ(layout.nodes()[1].object, puddle);
+    Destroy(byId("holder"));
+    Engine::get().frame(16000);
+    layout.build(1920, 1080);
+    ASSERT_EQ(layout.nodes().size(), 2u);
+    EXPECT_EQ(layout.nodes()[0].object, puddle);
+}
+
 // Two overlapping buttons, a panel above part of the screen, a locked button, a button with an icon.
 constexpr const char* kButtons = R"({"objects": [
   {"id": "canvas", "name": "Canvas", "components": [{"type": "UIRect", "anchorMin": [0, 0], "anchorMax": [1, 1], "sizeDelta": [0, 0]}],
