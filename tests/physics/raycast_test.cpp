@@ -24,7 +24,7 @@ constexpr const char* kRow = R"({"objects": [
      "children": [{"id": "shape", "name": "Shape", "layer": 4, "components": [{"type": "SphereCollider"}]}]},
     {"id": "behind", "name": "Behind", "layer": 2, "transform": {"position": [0, 1, 8]},
      "components": [{"type": "BoxCollider"}]},
-    {"name": "Far", "transform": {"position": [0, 1, 12]}, "components": [{"type": "BoxCollider"}]}
+    {"id": "far", "name": "Far", "transform": {"position": [0, 1, 12]}, "components": [{"type": "BoxCollider"}]}
 ]})";
 
 struct RayCase {
@@ -166,6 +166,12 @@ TEST_F(physics, ColliderThatIsDisabledHiddenOrDestroyedIsNoLongerHit) {
     EXPECT_EQ(hitName(), "Behind") << "a collider being destroyed is skipped before the teardown";
     steps(1);
     EXPECT_EQ(hitName(), "Behind");
+    // Each on its own, with nothing else shown or hidden since the last look.
+    Destroy(*byId("behind").GetComponent<BoxCollider>());
+    EXPECT_EQ(hitName(), "Far") << "a collider component being destroyed";
+    steps(1);
+    Destroy(byId("far"));
+    EXPECT_EQ(hitName(), "nothing") << "an object being destroyed";
 }
 
 TEST_F(physics, StaticCollidersFollowTransformWritesScaleAndParents) {

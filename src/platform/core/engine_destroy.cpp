@@ -9,6 +9,7 @@
 namespace mewo::platform {
 
 void Engine::markDestroy(GameObject& obj) {
+    detail::noteActivityChange();
     obj.destroyPending_ = true;
     for (auto& c : obj.components_) c->destroyPending_ = true;
     for (Transform* c : obj.transform().children()) markDestroy(c->gameObject());
@@ -31,6 +32,7 @@ void Engine::destroy(Component& c) {
     }
     if (c.destroyPending_) return;
     c.destroyPending_ = true;
+    detail::noteActivityChange();
     loneDestroys_.push_back({&c, c.anchor()});
 }
 
@@ -96,6 +98,7 @@ void Engine::teardown(std::vector<GameObject*> roots) {
         for (auto& c : o->components_) c->releaseRefs();
         o->activeInHierarchy_ = false;
     }
+    if (!all.empty()) detail::noteActivityChange();
     // Unlink the outermost objects, then free everything.
     for (GameObject* o : all) {
         Transform* p = o->transform_->parent_;

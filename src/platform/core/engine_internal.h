@@ -21,6 +21,9 @@
 namespace mewo::platform {
 
 namespace detail {
+// Bumps activityChanges(): after every write that can turn a component's isActiveAndEnabled().
+void noteActivityChange();
+
 struct RoutineState {
     RoutineHandle id = 0;
     Behaviour* owner = nullptr;

@@ -92,6 +92,7 @@ void Engine::callDisable(Component& c) {
 void Engine::setBehaviourEnabled(Behaviour& b, bool on) {
     if (b.enabled_ == on) return;
     b.enabled_ = on;
+    detail::noteActivityChange();
     GameObject& o = b.gameObject();
     if (o.owner_ == Owner::Template || !o.activeInHierarchy_ || o.destroyPending_) return;
     if (on) {
@@ -133,6 +134,7 @@ void Engine::refreshActive(GameObject& obj) {
         std::function<void(GameObject&)> mark = [&](GameObject& o) {
             if (!o.activeSelf_ || o.activeInHierarchy_) return;
             o.activeInHierarchy_ = true;
+            detail::noteActivityChange();
             changed.push_back(&o);
             for (Transform* c : o.transform().children()) mark(c->gameObject());
         };
@@ -148,6 +150,7 @@ void Engine::deactivate(GameObject& obj) {
     std::function<void(GameObject&)> mark = [&](GameObject& o) {
         if (!o.activeInHierarchy_) return;
         o.activeInHierarchy_ = false;
+        detail::noteActivityChange();
         changed.push_back(&o);
         for (Transform* c : o.transform().children()) mark(c->gameObject());
     };
@@ -166,6 +169,7 @@ void Engine::bringToLife(const std::vector<GameObject*>& roots) {
         const bool active = parentActive && o.activeSelf_ && !o.destroyPending_;
         if (active && !o.activeInHierarchy_) {
             o.activeInHierarchy_ = true;
+            detail::noteActivityChange();
             changed.push_back(&o);
         }
         for (Transform* c : o.transform().children()) mark(c->gameObject(), active);

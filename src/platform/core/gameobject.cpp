@@ -16,6 +16,20 @@ Transform& Component::transform() const {
 const std::string& Component::typeName() const {
     return type_->name;
 }
+namespace {
+std::uint64_t gActivityChanges = 0;
+}  // namespace
+
+std::uint64_t activityChanges() {
+    return gActivityChanges;
+}
+
+namespace detail {
+void noteActivityChange() {
+    ++gActivityChanges;
+}
+}  // namespace detail
+
 bool Component::isActiveAndEnabled() const {
     return gameObject_->activeInHierarchy() && !gameObject_->pendingDestroy() && !destroyPending_ &&
            enabledSelf();

@@ -143,7 +143,8 @@ struct WorldImpl {
     // it is stale, as a changed layer can make or break any pair.
     std::uint64_t layerEpoch = 1;
     bool structureDirty = true;
-    std::vector<BodySlot*> order;  // the dynamic bodies, parents before children
+    std::uint64_t activitySeen = ~0ull;  // activityChanges() at the last walk
+    std::vector<BodySlot*> order;        // the dynamic bodies, parents before children
     bool orderDirty = true;
     int batchDepth = 0;                    // open PhysicsQueryBatch scopes
     bool batchSynced = false;              // synced since the outermost one opened
@@ -189,8 +190,9 @@ struct WorldImpl {
 
     // ---- keeping Bullet in step with the objects ----
     void sync();
-    // Whether the collider is as the last walk left it (nothing to bring in step).
-    bool inStep(const ColliderSlot& s) const;
+    // Whether the collider is as the last walk left it (nothing to bring in step); `sameActivity`:
+    // no component was shown, hidden, switched or destroyed since that walk.
+    bool inStep(const ColliderSlot& s, bool sameActivity) const;
     // Brings one collider in step with its object; true when its part in a body may have changed
     // (it joined, left or was rebuilt, or its body must be built again).
     bool syncCollider(ColliderSlot& s, bool rescan);

@@ -255,10 +255,15 @@ void WorldImpl::buildBody(BodySlot& b) {
 
 // Whether a collider is as the last walk left it: shown, unmoved, its fields, layer and part the
 // same. Bringing it in step would then change nothing.
-bool WorldImpl::inStep(const ColliderSlot& s) const {
+bool WorldImpl::inStep(const ColliderSlot& s, bool sameActivity) const {
     const Collider& c = *s.collider;
-    if (!c.isActiveAndEnabled()) return !s.present;
-    if (!s.present || s.transform->version() != s.version || !sameFields(s)) return false;
+    // While nothing anywhere was shown, hidden, switched or destroyed, a collider in the world is
+    // still shown and enabled.
+    if (!sameActivity || !s.present) {
+        if (!c.isActiveAndEnabled()) return !s.present;
+        if (!s.present) return false;
+    }
+    if (s.transform->version() != s.version || !sameFields(s)) return false;
     if (std::clamp(c.gameObject().layer, 0, 31) != s.layer) return false;
     const Role role = c.isTrigger ? Role::Trigger : (s.attached ? Role::BodyChild : Role::Static);
     const bool convex = role == Role::Trigger || (role == Role::BodyChild && !s.attached->isKinematic);
@@ -386,16 +391,21 @@ void WorldImpl::sync() {
         if (batchSynced) return;
         batchSynced = true;
     }
-    // 1. Which bodies take part.
-    for (auto& bp : bodies) {
-        BodySlot& b = *bp;
-        const bool present = b.rb->isActiveAndEnabled();
-        if (present != b.present) {
-            b.present = present;
-            structureDirty = true;
-            if (!present) destroyBody(b);
+    // 1. Which bodies take part (as they were, while no component anywhere changed that way and
+    // no body came or went).
+    const std::uint64_t activity = activityChanges();
+    const bool sameActivity = activity == activitySeen && !structureDirty;
+    activitySeen = activity;
+    if (!sameActivity)
+        for (auto& bp : bodies) {
+            BodySlot& b = *bp;
+            const bool present = b.rb->isActiveAndEnabled();
+            if (present != b.present) {
+                b.present = present;
+                structureDirty = true;
+                if (!present) destroyBody(b);
+            }
         }
-    }
 
     // 2. Colliders: presence, role, shape, pose. While no body came or went, only the colliders
     // that changed are brought in step; the bodies' lists of children stand until one joins,
@@ -404,7 +414,7 @@ void WorldImpl::sync() {
     if (!structureDirty) {
         gathered = true;
         for (auto& sp : colliders)
-            if (!inStep(*sp) && syncCollider(*sp, false)) {
+            if (!inStep(*sp, sameActivity) && syncCollider(*sp, false)) {
                 gathered = false;
                 break;
             }
