@@ -258,6 +258,30 @@ TEST_F(RendererTest, OnASoftwareRasteriserTheWindowIsShownWithoutSamples) {
     EXPECT_EQ(samples, 0);
 }
 
+// A caster that moves is drawn over the kept map at the detail the view draws it at (the still
+// ones at full detail), so a cat far from the eye costs the shadow pass fewer triangles than one
+// near it.
+TEST_F(RendererTest, AMovingCastersShadowIsDrawnAtTheViewsLevelOfDetail) {
+    Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
+                                    "room.json", 0);
+    Camera* cam = Camera::active();
+    ASSERT_NE(cam, nullptr);
+    const Vector3 eye = cam->transform().position(), ahead = cam->transform().forward();
+    Transform& cat = find("/CatOrange").transform();
+    auto movingTriangles = [&](float distance) {
+        cat.setPosition(eye + ahead * distance - Vector3(0, 0.5f, 0));
+        draw();
+        // Nudged every frame, so it keeps moving.
+        cat.setPosition(cat.position() + Vector3(0.01f, 0, 0));
+        draw();
+        EXPECT_GT(renderer->stats().shadowMoving, 0) << distance << " m";
+        return renderer->stats().shadowMovingTriangles;
+    };
+    const int near = movingTriangles(1), far = movingTriangles(20);
+    EXPECT_GT(far, 0);
+    EXPECT_LT(far, near);
+}
+
 TEST_F(RendererTest, SeeThroughCopiesDrawnTogetherLeaveThePictureAsItWas) {
     Engine::get().loadSceneFromText(readFile(kSource / "tests" / "render" / "fixtures" / "room.json"),
                                     "room.json", 0);

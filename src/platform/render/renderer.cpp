@@ -740,6 +740,9 @@ struct Renderer::Impl {
             emit(movingDraws, moving, false, &Item::shadowMesh, &shadowInstances);
             stats.shadowCasters = static_cast<int>(order.size() + moving.size());
             stats.shadowMoving = static_cast<int>(moving.size());
+            for (const Draw& d : movingDraws)
+                stats.shadowMovingTriangles +=
+                    d.count * meshes[static_cast<std::size_t>(d.mesh)].indexCount / 3;
             stats.shadowStillRedrawn = redrawStill;
         }
         // ---- shadow pass ----

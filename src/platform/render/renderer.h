@@ -22,6 +22,7 @@ struct RenderStats {
     int lines = 0;
     int shadowCasters = 0;            // in the sun's shadow box
     int shadowMoving = 0;             // of those, drawn over the kept map of still ones this frame
+    int shadowMovingTriangles = 0;    // the triangles they are drawn with (at the view's detail)
     bool shadowStillRedrawn = false;  // the kept map was drawn again this frame
     bool camera = false;              // a camera was found
     int outlinePixels = 0;            // pixels the outline highlight ran over
