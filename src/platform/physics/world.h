@@ -125,11 +125,21 @@ struct PairKey {
 };
 
 struct WorldImpl {
+    // Bullet's default pools hold 4,096 manifolds and 4,096 collision algorithms, about 4 MiB
+    // touched at start; the house holds well under a hundred manifolds at a time. Past the pool Bullet
+    // allocates each one on its own, so a big pile only costs an allocation per new pair.
+    static btDefaultCollisionConstructionInfo poolSizes() {
+        btDefaultCollisionConstructionInfo info;
+        info.m_defaultMaxPersistentManifoldPoolSize = 512;
+        info.m_defaultMaxCollisionAlgorithmPoolSize = 512;
+        return info;
+    }
+
     explicit WorldImpl(PhysicsWorld& owner);
     ~WorldImpl();
 
     PhysicsWorld& owner;
-    btDefaultCollisionConfiguration config;
+    btDefaultCollisionConfiguration config{poolSizes()};
     Dispatcher dispatcher{&config, this};
     btDbvtBroadphase broadphase;
     btSequentialImpulseConstraintSolver solver;
