@@ -20,6 +20,11 @@
 
 namespace mewo::platform {
 
+// Counts the changes to which components are active and enabled (objects shown or hidden,
+// behaviours switched on or off, anything marked for destruction): a walk over components that
+// finds the count as it was when it last looked knows none of them changed that way since.
+std::uint64_t activityChanges();
+
 namespace detail {
 // Bumps activityChanges(): after every write that can turn a component's isActiveAndEnabled().
 void noteActivityChange();

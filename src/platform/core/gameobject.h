@@ -25,11 +25,6 @@ enum class Space { Self, World };
 // (templates never run; they are only copied).
 enum class Owner : std::uint8_t { Scene, Persistent, Template };
 
-// Counts the changes to which components are active and enabled (objects shown or hidden,
-// behaviours switched on or off, anything marked for destruction): a walk over components that
-// finds the count as it was when it last looked knows none of them changed that way since.
-std::uint64_t activityChanges();
-
 class Component : public Object {
   public:
     ~Component() override;
